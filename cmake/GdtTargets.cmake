@@ -1,0 +1,52 @@
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_library(gdt_options INTERFACE)
+target_compile_options(gdt_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(GDT_WERROR)
+  target_compile_options(gdt_options INTERFACE -Werror)
+endif()
+if(GDT_SANITIZE)
+  target_compile_options(gdt_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(gdt_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# gdt_library(NAME [SOURCES dir-or-glob...] DEPS targets...)
+# A static library from the .cpp files of one folder (recursively, unless SOURCES says otherwise).
+function(gdt_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    set(patterns ${ARG_SOURCES})
+  else()
+    set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC gdt_options ${ARG_DEPS})
+endfunction()
+
+# gdt_test(NAME SOURCES globs... DEPS targets... [LABELS labels...] [GL])
+# One test executable; every GoogleTest case becomes a CTest test.
+# GL marks tests that open an OpenGL context: Mesa leaks at exit, so leak detection is off for them.
+function(gdt_test name)
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_SOURCES})
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE gdt_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set(env "GDT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "GDT_BINARY_DIR=${PROJECT_BINARY_DIR}" "SDL_VIDEODRIVER=offscreen" "SDL_AUDIODRIVER=dummy")
+  if(ARG_GL)
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}" TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+endfunction()
