@@ -34,7 +34,7 @@ endfunction()
 # GL marks tests that open an OpenGL context: Mesa leaks at exit, so leak detection is off for them.
 function(gdt_test name)
   cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_SOURCES})
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES})
   if(NOT sources)
     return()
   endif()
