@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// Opens the desktop's mail composer, pre-filled, through a mailto: address.
+class MailerBridge {
+public:
+    static void openMailer(const std::string& to, const std::string& subject, const std::string& body);
+    // The mailto: address: every part percent-encoded, line breaks as %0D%0A.
+    static std::string mailtoURL(const std::string& to, const std::string& subject, const std::string& body);
+};
+
+class Mailer {
+public:
+    static void openMailer(const std::string& to, const std::string& subject, const std::string& body)
+    {
+        MailerBridge::openMailer(to, subject, body);
+    }
+};
