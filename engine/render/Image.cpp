@@ -1,0 +1,112 @@
+#include "engine/render/Image.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+
+Image::Image(int width, int height)
+    : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0),
+      pixels_(size_t(width_) * size_t(height_) * 4, 0)
+{
+}
+
+Image* Image::createWithFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return createWithData(bytes.data(), bytes.size());
+}
+
+Image* Image::createWithData(const uint8_t* data, size_t size)
+{
+    if (!data || size == 0 || size > size_t(INT32_MAX)) return nullptr;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* decoded = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+    if (!decoded) return nullptr;
+    std::vector<uint8_t> pixels(decoded, decoded + size_t(w) * size_t(h) * 4);
+    stbi_image_free(decoded);
+    return createWithPixels(w, h, std::move(pixels));
+}
+
+Image* Image::createWithPixels(int width, int height, std::vector<uint8_t> rgba)
+{
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return nullptr;
+    Image* image = makeAutoreleased<Image>();
+    image->width_ = width;
+    image->height_ = height;
+    image->pixels_ = std::move(rgba);
+    return image;
+}
+
+uint32_t Image::rgbaAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const uint8_t* p = &pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4];
+    return rgba(p[0], p[1], p[2], p[3]);
+}
+
+void Image::setRgbaAt(int x, int y, uint32_t value)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    uint8_t* p = &pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4];
+    p[0] = uint8_t(value >> 24);
+    p[1] = uint8_t(value >> 16);
+    p[2] = uint8_t(value >> 8);
+    p[3] = uint8_t(value);
+}
+
+std::vector<uint8_t> Image::encodePNG() const
+{
+    std::vector<uint8_t> out;
+    if (empty()) return out;
+    auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+        bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    if (!stbi_write_png_to_func(append, &out, width_, height_, 4, pixels_.data(), width_ * 4)) out.clear();
+    return out;
+}
+
+bool Image::saveToFile(const std::string& path) const
+{
+    std::vector<uint8_t> png = encodePNG();
+    if (png.empty()) return false;
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+void Image::flipVertically()
+{
+    size_t stride = size_t(width_) * 4;
+    std::vector<uint8_t> row(stride);
+    for (int y = 0; y < height_ / 2; ++y) {
+        uint8_t* a = &pixels_[size_t(y) * stride];
+        uint8_t* b = &pixels_[size_t(height_ - 1 - y) * stride];
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
+}
+
+} // namespace engine
