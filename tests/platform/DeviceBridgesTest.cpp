@@ -42,8 +42,10 @@ protected:
     }
     static void step(int frames = 1)
     {
-        for (int i = 0; i < frames; ++i)
+        for (int i = 0; i < frames; ++i) {
             Scheduler::shared().update(1.0f / 60);
+            AutoreleasePool::drain();
+        }
     }
 
     std::filesystem::path dir;
