@@ -2,7 +2,7 @@
 
 #include "engine/Scheduler.h"
 
-#include <string>
+#include <vector>
 
 namespace main_thread {
 namespace {
@@ -11,38 +11,61 @@ struct Anchor : engine::Ref {};
 
 engine::Ref* anchor()
 {
-    // Never released: it owns the platform's scheduled entries for the whole process.
+    // Never released: it owns the pump's scheduler entry for the whole process.
     static Anchor* instance = new Anchor;
     return instance;
 }
 
-std::string nextKey()
+std::vector<std::function<void()>>& tasks()
 {
-    static unsigned long long counter = 0;
-    return "platform-" + std::to_string(++counter);
+    static std::vector<std::function<void()>> queue;
+    return queue;
+}
+
+std::vector<std::function<bool()>>& polls()
+{
+    static std::vector<std::function<bool()>> list;
+    return list;
+}
+
+// Registered again whenever work arrives, in case a reset of the scheduler dropped it.
+void ensurePumpScheduled()
+{
+    auto& scheduler = engine::Scheduler::shared();
+    if (!scheduler.isUpdateScheduled(anchor()))
+        scheduler.scheduleUpdate(anchor(), 0, false, [](float) { pump(); });
 }
 
 } // namespace
 
 void post(std::function<void()> task)
 {
-    engine::Scheduler::shared().schedule(
-        anchor(), nextKey(), [task = std::move(task)](float) { task(); }, 0, 0, 0, false);
+    tasks().push_back(std::move(task));
+    ensurePumpScheduled();
 }
 
 void pollUntil(std::function<bool()> poll)
 {
-    std::string key = nextKey();
-    engine::Scheduler::shared().schedule(
-        anchor(), key,
-        [key, poll = std::move(poll)](float) {
-            // Copied first: unscheduling destroys this callback and the captures with it.
-            std::function<bool()> check = poll;
-            std::string ownKey = key;
-            if (check())
-                engine::Scheduler::shared().unschedule(anchor(), ownKey);
-        },
-        0, engine::Scheduler::kRepeatForever, 0, false);
+    polls().push_back(std::move(poll));
+    ensurePumpScheduled();
+}
+
+void pump()
+{
+    std::vector<std::function<void()>> due;
+    due.swap(tasks());
+    std::vector<std::function<bool()>> checking;
+    checking.swap(polls());
+    for (auto& task : due)
+        task();
+    for (auto& poll : checking)
+        if (!poll())
+            polls().push_back(std::move(poll));
+}
+
+size_t pendingCount()
+{
+    return tasks().size() + polls().size();
 }
 
 } // namespace main_thread

@@ -3,6 +3,7 @@
 #include "engine/Scheduler.h"
 #include "engine/Value.h"
 #include "platform/GcmTokenBridge.h"
+#include "platform/MainThread.h"
 #include "platform/OpenUDIDBridge.h"
 #include "platform/TKSVideoPlayerBridge.h"
 
@@ -156,4 +157,19 @@ TEST(VideoPlayerBridgeTest, EveryMovieEndsExactlyOnce)
     TKSVideoPlayerBridge::setPlayerCommand({});
     TKSVideoPlayerBridge::setEndHandler({});
     std::filesystem::remove(movie);
+}
+
+// A movie stops the frame loop; the shell's own pump still delivers its end.
+TEST(VideoPlayerBridgeTest, EndArrivesWhileTheFrameLoopIsStopped)
+{
+    int ends = 0;
+    TKSVideoPlayerBridge::setEndHandler([&] { ++ends; });
+    TKSVideoPlayerBridge::setPlayersEnabled(false);
+    TKSVideoPlayerBridge::playVideo("/nonexistent/movie.mp4");
+    EXPECT_EQ(ends, 0);
+    main_thread::pump();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(main_thread::pendingCount(), 0u);
+    TKSVideoPlayerBridge::setPlayersEnabled(true);
+    TKSVideoPlayerBridge::setEndHandler({});
 }
