@@ -1,0 +1,221 @@
+#include "engine/driver/Driver.h"
+
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Node.h"
+#include "engine/TouchDispatcher.h"
+#include "engine/driver/SceneDump.h"
+
+#include <cmath>
+
+namespace engine::driver {
+
+void Driver::advanceFrames(int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        Director::shared().step(kFrameSeconds);
+        if (frameHook_)
+            frameHook_();
+    }
+}
+
+void Driver::advanceTime(double seconds)
+{
+    if (seconds > 0)
+        advanceFrames(static_cast<int>(std::lround(seconds / kFrameSeconds)));
+}
+
+void Driver::tap(Vec2 point)
+{
+    TouchPoint touch{nextTouchId_++, point};
+    TouchDispatcher::shared().touchesBegan({touch});
+    advanceFrames(1);
+    TouchDispatcher::shared().touchesEnded({touch});
+}
+
+void Driver::drag(Vec2 from, Vec2 to, double seconds)
+{
+    int frames = std::max(1, static_cast<int>(std::lround(seconds / kFrameSeconds)));
+    TouchPoint touch{nextTouchId_++, from};
+    TouchDispatcher::shared().touchesBegan({touch});
+    for (int i = 1; i <= frames; ++i) {
+        advanceFrames(1);
+        float t = static_cast<float>(i) / static_cast<float>(frames);
+        touch.location = from + (to - from) * t;
+        TouchDispatcher::shared().touchesMoved({touch});
+    }
+    TouchDispatcher::shared().touchesEnded({touch});
+}
+
+bool Driver::tapText(const std::string& text)
+{
+    auto nodes = visibleNodes();
+    const VisibleNode* found = findText(nodes, text);
+    if (!found)
+        return false;
+    tap(tapPointFor(*found));
+    return true;
+}
+
+bool Driver::tapFrame(const std::string& name)
+{
+    auto nodes = visibleNodes();
+    const VisibleNode* found = findFrame(nodes, name);
+    if (!found)
+        return false;
+    tap(found->center());
+    return true;
+}
+
+bool Driver::isTextVisible(const std::string& text) const
+{
+    return findByText(text) != nullptr;
+}
+
+bool Driver::isFrameVisible(const std::string& name) const
+{
+    return findByFrame(name) != nullptr;
+}
+
+Node* Driver::findByText(const std::string& text) const
+{
+    auto nodes = visibleNodes();
+    const VisibleNode* found = findText(nodes, text);
+    return found ? found->node : nullptr;
+}
+
+Node* Driver::findByFrame(const std::string& name) const
+{
+    auto nodes = visibleNodes();
+    const VisibleNode* found = findFrame(nodes, name);
+    return found ? found->node : nullptr;
+}
+
+std::vector<std::string> Driver::visibleTexts() const
+{
+    std::vector<std::string> texts;
+    for (const VisibleNode& entry : visibleNodes()) {
+        std::string text = entry.node->displayedText();
+        if (!text.empty())
+            texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+std::string Driver::describeScreen() const
+{
+    return driver::describeScreen(visibleNodes());
+}
+
+std::string Driver::dumpJson() const
+{
+    return sceneDumpJson(visibleNodes());
+}
+
+bool Driver::runOne(const Command& command, std::string& failure)
+{
+    const auto& n = command.numbers;
+    switch (command.kind) {
+    case Command::Kind::Wait:
+        advanceTime(n[0]);
+        return true;
+    case Command::Kind::Frames:
+        advanceFrames(static_cast<int>(n[0]));
+        return true;
+    case Command::Kind::Tap:
+        tap({static_cast<float>(n[0]), static_cast<float>(n[1])});
+        return true;
+    case Command::Kind::Drag:
+        drag({static_cast<float>(n[0]), static_cast<float>(n[1])}, {static_cast<float>(n[2]), static_cast<float>(n[3])}, n[4]);
+        return true;
+    case Command::Kind::TapText:
+        if (tapText(command.text))
+            return true;
+        failure = "no visible text contains it";
+        return false;
+    case Command::Kind::TapFrame:
+        if (tapFrame(command.text))
+            return true;
+        failure = "no visible sprite shows it";
+        return false;
+    case Command::Kind::ExpectFrame:
+        if (isFrameVisible(command.text))
+            return true;
+        failure = "no visible sprite shows it";
+        return false;
+    case Command::Kind::ExpectText:
+        if (isTextVisible(command.text))
+            return true;
+        failure = "no visible text contains it";
+        return false;
+    case Command::Kind::ExpectNoText:
+        if (!isTextVisible(command.text))
+            return true;
+        failure = "it is visible";
+        return false;
+    case Command::Kind::Type:
+        if (type(command.text))
+            return true;
+        failure = "no text field takes text input";
+        return false;
+    case Command::Kind::Dump:
+        if (FileUtils::writeFileAtomic(command.text, dumpJson()))
+            return true;
+        failure = "cannot write the file";
+        return false;
+    case Command::Kind::Screenshot:
+        if (!screenshot_) {
+            failure = "nothing is drawn in this run (rendering is off)";
+            return false;
+        }
+        return screenshot_(command.text, failure);
+    case Command::Kind::Quit:
+        return true;
+    }
+    return true;
+}
+
+Driver::Result Driver::run(const std::vector<Command>& commands)
+{
+    Result result;
+    for (const Command& command : commands) {
+        std::string failure;
+        if (!runOne(command, failure)) {
+            result.ok = false;
+            result.line = command.line;
+            std::string subject = command.text.empty() ? "" : " \"" + command.text + "\"";
+            result.message = "line " + std::to_string(command.line) + ": " + commandName(command.kind) + subject + ": "
+                + failure + "; " + describeScreen();
+            return result;
+        }
+        if (command.kind == Command::Kind::Quit) {
+            result.quit = true;
+            return result;
+        }
+    }
+    return result;
+}
+
+Driver::Result Driver::runSource(const std::string& source)
+{
+    std::vector<Command> commands;
+    std::string error;
+    if (!parseScript(source, commands, error)) {
+        Result result;
+        result.ok = false;
+        result.line = std::stoi(error.substr(5));
+        result.message = error;
+        return result;
+    }
+    return run(commands);
+}
+
+} // namespace engine::driver
+
+namespace engine::driver {
+// Text fields are not part of the engine yet: say so rather than drop the text.
+bool Driver::type(const std::string&)
+{
+    return false;
+}
+}

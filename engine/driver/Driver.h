@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/Geometry.h"
+#include "engine/driver/Script.h"
+#include "engine/driver/SceneQuery.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine::driver {
+
+// Plays the game the way a player would: time passes in whole frames through the director,
+// taps and drags go through the touch dispatcher, and what counts is what is visible.
+// Used by `gdt --autoplay` and by tests, which then read like a player's script.
+class Driver {
+public:
+    static constexpr float kFrameSeconds = 1.0f / 60;
+
+    // Runs after every frame step (the shell draws there).
+    void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+    // Writes a PNG of the current frame; none when nothing is drawn (`--no-render`).
+    using ScreenshotWriter = std::function<bool(const std::string& path, std::string& error)>;
+    void setScreenshotWriter(ScreenshotWriter writer) { screenshot_ = std::move(writer); }
+
+    void advanceFrames(int frames);
+    // Whole frames: the time rounded to the nearest frame.
+    void advanceTime(double seconds);
+
+    // Touch down at the point, one frame, touch up.
+    void tap(Vec2 point);
+    // Down at `from`, moves along the line over `seconds` (at least one frame), up at `to`.
+    void drag(Vec2 from, Vec2 to, double seconds);
+    // False when no visible node shows the text / frame.
+    bool tapText(const std::string& text);
+    bool tapFrame(const std::string& name);
+    // Into the focused text field; false when there is none.
+    bool type(const std::string& text);
+
+    bool isTextVisible(const std::string& text) const;
+    bool isFrameVisible(const std::string& name) const;
+    // The visible node showing the text (topmost), or none.
+    Node* findByText(const std::string& text) const;
+    Node* findByFrame(const std::string& name) const;
+    std::vector<std::string> visibleTexts() const;
+    std::string describeScreen() const;
+    std::string dumpJson() const;
+
+    struct Result {
+        bool ok = true;
+        bool quit = false;  // the script ended with "quit"
+        int line = 0;       // the failing line
+        std::string message;
+    };
+    // Stops at the first failure: "line N: <command> ...: <reason>; on screen: ...".
+    Result run(const std::vector<Command>& commands);
+    // Parses and runs; a parse error fails with its line.
+    Result runSource(const std::string& source);
+
+private:
+    bool runOne(const Command& command, std::string& failure);
+
+    std::function<void()> frameHook_;
+    ScreenshotWriter screenshot_;
+    int nextTouchId_ = 1000;
+};
+
+} // namespace engine::driver

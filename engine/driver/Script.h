@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::driver {
+
+// One line of a play script. Coordinates are design units, origin bottom left.
+struct Command {
+    enum class Kind {
+        Wait,         // wait SECONDS
+        Frames,       // frames N
+        Tap,          // tap X Y
+        TapText,      // tap-text "TEXT"
+        TapFrame,     // tap-frame "NAME"
+        ExpectFrame,  // expect-frame "NAME"
+        Drag,         // drag X1 Y1 X2 Y2 SECONDS
+        Type,         // type "TEXT"
+        ExpectText,   // expect-text "TEXT"
+        ExpectNoText, // expect-no-text "TEXT"
+        Dump,         // dump FILE
+        Screenshot,   // screenshot FILE
+        Quit,         // quit
+    };
+    Kind kind = Kind::Quit;
+    int line = 0;
+    std::vector<double> numbers;
+    std::string text;  // the quoted text or the file name
+};
+
+const char* commandName(Command::Kind kind);
+
+// Parses a whole script: one command a line; blank lines and lines starting with "#" are
+// skipped. Texts are double-quoted with \" \\ \n escapes; file names may be bare words.
+// On error returns false with "line N: ..." in `error`.
+bool parseScript(std::string_view source, std::vector<Command>& commands, std::string& error);
+
+} // namespace engine::driver

@@ -1,0 +1,300 @@
+#include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/Layer.h"
+#include "engine/Scene.h"
+#include "engine/TouchDispatcher.h"
+#include "engine/driver/Driver.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace engine;
+using namespace engine::driver;
+
+namespace {
+
+// A page that acts on the first button containing the touch when it ends, as game pages do.
+class Page : public Layer {
+public:
+    Page()
+    {
+        setTouchEnabled(true);
+        setTouchMode(TouchMode::OneByOne);
+    }
+    bool touchBegan(Touch*) override { return true; }
+    void touchEnded(Touch* touch) override
+    {
+        for (auto& [node, name] : buttons)
+            if (sceneBoundsContain(node, touch->location())) {
+                pressed.push_back(name);
+                return;
+            }
+        pressed.push_back("<nothing>");
+    }
+    static bool sceneBoundsContain(Node* node, Vec2 point)
+    {
+        Vec2 local = node->convertToNodeSpace(point);
+        return local.x >= 0 && local.y >= 0 && local.x <= node->contentSize().width && local.y <= node->contentSize().height;
+    }
+    std::vector<std::pair<Node*, std::string>> buttons;
+    std::vector<std::string> pressed;
+    std::vector<Vec2> moves;
+    void touchMoved(Touch* touch) override { moves.push_back(touch->location()); }
+};
+
+// A small node that takes touches itself, like a button widget.
+class Button : public Node, public TargetedTouchDelegate {
+public:
+    void onEnter() override
+    {
+        Node::onEnter();
+        TouchDispatcher::shared().addTargetedDelegate(this, -10, true);
+    }
+    void onExit() override
+    {
+        TouchDispatcher::shared().removeDelegate(static_cast<TargetedTouchDelegate*>(this));
+        Node::onExit();
+    }
+    bool touchBegan(Touch* touch) override { return Page::sceneBoundsContain(this, touch->location()); }
+    void touchEnded(Touch*) override { ++presses; }
+    std::string kindName() const override { return "Button"; }
+    int presses = 0;
+};
+
+class Picture : public Node {
+public:
+    explicit Picture(std::string name) : name_(std::move(name)) {}
+    std::string kindName() const override { return "Sprite"; }
+    std::string displayedImageName() const override { return name_; }
+
+private:
+    std::string name_;
+};
+
+Label* label(const std::string& text)
+{
+    Label* l = Label::create(text, "fonts/MTLmr3m.ttf", 24);
+    EXPECT_NE(l, nullptr);
+    return l;
+}
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scene = Scene::create();
+        page = makeAutoreleased<Page>();
+        scene->addChild(page);
+        Director::shared().runWithScene(scene);
+    }
+    void TearDown() override
+    {
+        Director::shared().end();
+        TouchDispatcher::shared().removeAllDelegates();
+        AutoreleasePool::drain();
+    }
+    // A button of 200 × 80 with its caption centred in it.
+    Node* addButton(const std::string& caption, Vec2 position)
+    {
+        Node* button = Node::create();
+        button->setContentSize({200, 80});
+        button->setPosition(position);
+        Label* text = label(caption);
+        text->setAnchorPoint({0.5f, 0.5f});
+        text->setPosition({100, 40});
+        button->addChild(text);
+        page->addChild(button);
+        page->buttons.emplace_back(button, caption);
+        return button;
+    }
+
+    Scene* scene = nullptr;
+    Page* page = nullptr;
+    Driver driver;
+};
+
+} // namespace
+
+// A player's script: the caption's button is pressed, and the other one is not.
+TEST_F(DriverTest, TapTextPressesTheCaptionedButton)
+{
+    addButton("いいえ", {200, 100});
+    addButton("はい", {500, 100});
+    Driver::Result result = driver.runSource("expect-text \"はい\"\ntap-text \"はい\"\ntap-text \"いい\"\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(page->pressed, (std::vector<std::string>{"はい", "いいえ"}));
+}
+
+// A label that sticks out of its button still presses the button: the tap goes to the
+// centre of the touch-handling node it belongs to.
+TEST_F(DriverTest, TapTextAimsAtTheButtonTheLabelBelongsTo)
+{
+    auto* button = makeAutoreleased<Button>();
+    button->setContentSize({100, 60});
+    button->setPosition({400, 300});
+    Label* caption = label("とても長いボタンの説明文です");
+    caption->setAnchorPoint({0, 0.5f});
+    caption->setPosition({60, 30});  // starts inside, ends far outside the button
+    button->addChild(caption);
+    page->addChild(button);
+    driver.advanceFrames(1);
+
+    ASSERT_TRUE(driver.tapText("説明文"));
+    EXPECT_EQ(button->presses, 1);
+    EXPECT_TRUE(page->pressed.empty()) << "the button swallows the touch";
+}
+
+// Hidden, transparent and off-screen texts are not on screen.
+TEST_F(DriverTest, OnlyVisibleTextsCount)
+{
+    Node* hiddenParent = Node::create();
+    hiddenParent->setVisible(false);
+    Label* inHidden = label("隠れた親");
+    hiddenParent->addChild(inHidden);
+    page->addChild(hiddenParent);
+
+    Node* fading = Node::create();
+    fading->setCascadeOpacityEnabled(true);
+    fading->setOpacity(0);
+    fading->addChild(label("透明"));
+    page->addChild(fading);
+
+    Label* offScreen = label("画面外");
+    offScreen->setPosition({-500, 300});
+    page->addChild(offScreen);
+
+    Label* shown = label("見える");
+    shown->setPosition({100, 600});
+    page->addChild(shown);
+
+    for (const char* text : {"隠れた親", "透明", "画面外"})
+        EXPECT_FALSE(driver.isTextVisible(text)) << text;
+    EXPECT_TRUE(driver.isTextVisible("見える"));
+    EXPECT_EQ(driver.visibleTexts(), (std::vector<std::string>{"見える"}));
+    EXPECT_FALSE(driver.tapText("画面外"));
+
+    hiddenParent->setVisible(true);
+    EXPECT_TRUE(driver.isTextVisible("隠れた親"));
+}
+
+// A failed expectation stops the script at its line and says what was on screen.
+TEST_F(DriverTest, FailedExpectationReportsLineAndScreen)
+{
+    addButton("はい", {500, 100});
+    page->addChild(makeAutoreleased<Picture>("title_logo.png"));
+    Driver::Result result = driver.runSource("frames 2\nexpect-no-text \"エラー\"\nexpect-text \"ようこそ\"\ntap 1 1\n");
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.quit);
+    EXPECT_EQ(result.line, 3);
+    EXPECT_EQ(result.message,
+              "line 3: expect-text \"ようこそ\": no visible text contains it; "
+              "on screen: texts [\"はい\"], frames [title_logo.png]");
+    EXPECT_TRUE(page->pressed.empty()) << "lines after the failure must not run";
+
+    result = driver.runSource("tap-text \"いいえ\"");
+    EXPECT_EQ(result.line, 1);
+    EXPECT_NE(result.message.find("tap-text \"いいえ\": no visible text contains it"), std::string::npos);
+
+    result = driver.runSource("frames 1\nbogus");
+    EXPECT_EQ(result.line, 2);
+    EXPECT_EQ(result.message, "line 2: unknown command \"bogus\"");
+
+    result = driver.runSource("quit\nexpect-text \"ない\"");
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.quit);
+}
+
+TEST_F(DriverTest, TapFrameAndExpectFrame)
+{
+    auto* back = makeAutoreleased<Picture>("/content/app/GDT_select_back.png");
+    back->setContentSize({80, 80});
+    back->setPosition({860, 500});
+    page->addChild(back);
+    page->buttons.emplace_back(back, "back");
+    Driver::Result result = driver.runSource("expect-frame \"GDT_select_back.png\"\ntap-frame \"GDT_select_back.png\"\n"
+                                             "expect-frame \"select_back.png\"");
+    EXPECT_EQ(page->pressed, (std::vector<std::string>{"back"}));
+    EXPECT_EQ(result.line, 3) << "a frame name matches whole file names only";
+}
+
+// Time passes in whole frames through the director, so scheduled callbacks fire on time.
+TEST_F(DriverTest, WaitAndDragDriveFramesAndTouches)
+{
+    int fired = 0;
+    page->scheduleOnce("later", [&](float) { ++fired; }, 0.5f);
+    driver.advanceFrames(1);  // the first step starts the clock
+    driver.advanceTime(0.4);
+    EXPECT_EQ(fired, 0);
+    driver.advanceTime(0.2);
+    EXPECT_EQ(fired, 1);
+
+    ASSERT_TRUE(driver.runSource("drag 100 100 400 200 0.1").ok);
+    ASSERT_EQ(page->moves.size(), 6u);
+    EXPECT_FLOAT_EQ(page->moves.front().x, 150);
+    EXPECT_EQ(page->moves.back(), Vec2(400, 200));
+    EXPECT_EQ(page->pressed, (std::vector<std::string>{"<nothing>"}));
+}
+
+// The dump lists the visible nodes in draw order with scene coordinates.
+TEST_F(DriverTest, DumpListsVisibleNodesInDrawOrder)
+{
+    Node* panel = Node::create();
+    panel->setPosition({100, 50});
+    panel->setScale(2);
+    panel->setTag(7);
+    page->addChild(panel, 3);
+    auto* behind = makeAutoreleased<Picture>("bg.png");
+    behind->setContentSize({10, 10});
+    behind->setPosition({5, 5});
+    panel->addChild(behind, -1);
+    Label* caption = label("本文");
+    panel->addChild(caption, 1);
+    Node* hidden = Node::create();
+    hidden->setVisible(false);
+    panel->addChild(hidden);
+
+    auto path = std::filesystem::temp_directory_path() / "gdt_driver_dump.json";
+    ASSERT_TRUE(driver.runSource("dump " + path.string()).ok);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    rapidjson::Document doc;
+    ASSERT_FALSE(doc.Parse(text.str().c_str()).HasParseError());
+    EXPECT_DOUBLE_EQ(doc["visibleSize"][0].GetDouble(), 960);
+    const auto& nodes = doc["nodes"];
+    ASSERT_EQ(nodes.Size(), 5u);
+    std::vector<std::string> kinds;
+    for (const auto& n : nodes.GetArray())
+        kinds.push_back(n["kind"].GetString());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"Scene", "Layer", "Sprite", "Node", "Label"}));
+    const auto& picture = nodes[2];
+    EXPECT_EQ(picture["depth"].GetInt(), 3);
+    EXPECT_EQ(picture["z"].GetInt(), -1);
+    EXPECT_STREQ(picture["image"].GetString(), "bg.png");
+    EXPECT_DOUBLE_EQ(picture["position"][0].GetDouble(), 110);
+    EXPECT_DOUBLE_EQ(picture["bounds"][2].GetDouble(), 20);
+    EXPECT_EQ(picture["opacity"].GetInt(), 255);
+    EXPECT_EQ(nodes[3]["tag"].GetInt(), 7);
+    EXPECT_STREQ(nodes[4]["text"].GetString(), "本文");
+    EXPECT_FALSE(nodes[3].HasMember("text"));
+    std::filesystem::remove(path);
+}
+
+TEST_F(DriverTest, ScreenshotNeedsRendering)
+{
+    Driver::Result result = driver.runSource("screenshot shot.png");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find("rendering is off"), std::string::npos);
+
+    std::string written;
+    driver.setScreenshotWriter([&](const std::string& path, std::string&) {
+        written = path;
+        return true;
+    });
+    EXPECT_TRUE(driver.runSource("screenshot shot.png").ok);
+    EXPECT_EQ(written, "shot.png");
+}
