@@ -38,7 +38,8 @@ public:
     // Whole file through the search paths; empty when missing or unreadable.
     std::string readFile(const std::string& name);
 
-    // Plain path operations (no search paths).
+    // Plain path operations (no search paths). These may run on worker threads, except
+    // removeDirectoryTree and removeFile, which also purge the main thread's lookup cache.
     static bool fileExists(const std::string& path);
     static bool directoryExists(const std::string& path);
     static std::string readFileAt(const std::string& path, bool* ok = nullptr);

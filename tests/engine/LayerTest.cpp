@@ -2,6 +2,7 @@
 #include "engine/Layer.h"
 #include "engine/LayerColor.h"
 #include "engine/Scene.h"
+#include "engine/TouchArea.h"
 #include "engine/TouchDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ public:
     bool touchBegan(Touch* touch) override
     {
         seen.push_back("began");
-        Vec2 p = convertToNodeSpace(touch->location());
-        return p.x >= 0 && p.y >= 0 && p.x <= contentSize().width && p.y <= contentSize().height;
+        return nodeContainsTouch(*this, *touch);
     }
     void touchEnded(Touch*) override { seen.push_back("ended"); }
     void touchesBegan(const TouchSet& touches) override { seen.push_back("set:" + std::to_string(touches.size())); }
@@ -96,4 +96,28 @@ TEST_F(LayerTest, RegistersWhileRunningAndEnabled)
     Director::shared().replaceScene(Scene::create());
     Director::shared().step(0);
     EXPECT_FALSE(dispatcher.isRegistered(static_cast<StandardTouchDelegate*>(panel)));
+}
+
+// Containment goes through the node's own transform and ignores visibility.
+TEST_F(LayerTest, TouchContainmentUsesNodeSpace)
+{
+    RefPtr<Node> parent(Node::create());
+    auto* button = Node::create();
+    button->setContentSize({100, 40});
+    button->setAnchorPoint({0.5f, 0.5f});
+    button->setPosition({200, 100});
+    button->setScale(2);
+    button->setVisible(false);
+    parent->addChild(button);
+    parent->setPosition({10, 0});
+    const std::pair<Vec2, bool> cases[] = {
+        {{210, 100}, true}, {{111, 61}, true}, {{109, 100}, false}, {{311, 139}, false}, {{309, 139}, true},
+    };
+    for (const auto& [point, inside] : cases) {
+        Touch touch(1, point);
+        EXPECT_EQ(nodeContainsTouch(*button, touch), inside) << point.x << "," << point.y;
+    }
+    Touch touch(1, {210, 100});
+    EXPECT_TRUE(touchInArea(*button, touch, {40, 10, 20, 20}));
+    EXPECT_FALSE(touchInArea(*button, touch, {0, 0, 10, 10}));
 }
