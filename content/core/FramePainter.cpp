@@ -1,0 +1,289 @@
+#include "content/core/FramePainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace content {
+
+namespace {
+
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kInk{24, 28, 48, 255};
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+// Colour by role so that confirming, cancelling, navigating and decorating read apart at a glance.
+Rgba roleColor(const std::string& name)
+{
+    if (contains(name, "ok") || contains(name, "accept") || contains(name, "start") || contains(name, "buy") ||
+        contains(name, "allget") || contains(name, "equip"))
+        return {58, 170, 92, 255};
+    if (contains(name, "cancel") || contains(name, "reject") || contains(name, "close") || contains(name, "retire") ||
+        contains(name, "release"))
+        return {196, 70, 70, 255};
+    if (contains(name, "back") || contains(name, "home") || contains(name, "previous") || contains(name, "next"))
+        return {110, 118, 140, 255};
+    if (contains(name, "gacha"))
+        return {214, 120, 36, 255};
+    if (contains(name, "battle"))
+        return {176, 60, 120, 255};
+    if (contains(name, "training") || contains(name, "weapon"))
+        return {60, 120, 200, 255};
+    if (contains(name, "friend") || contains(name, "party"))
+        return {40, 150, 160, 255};
+    static const Rgba palette[] = {{70, 110, 200, 255}, {120, 80, 190, 255}, {40, 140, 170, 255}, {150, 100, 50, 255}};
+    return palette[nameHash(name) % 4];
+}
+
+Rgba attributeColor(int bit)
+{
+    switch (bit) {
+    case 1: return {70, 120, 230, 255};  // 知
+    case 2: return {220, 70, 60, 255};   // 戦
+    case 4: return {235, 190, 40, 255};  // 運
+    default: return {60, 180, 90, 255};  // 技
+    }
+}
+
+const char* attributeGlyph(int bit)
+{
+    switch (bit) {
+    case 1: return "知";
+    case 2: return "戦";
+    case 4: return "運";
+    default: return "技";
+    }
+}
+
+Rgba digitColor(const std::string& style)
+{
+    if (contains(style, "gold"))
+        return {255, 206, 60, 255};
+    if (contains(style, "silver"))
+        return {210, 214, 224, 255};
+    if (contains(style, "red"))
+        return {240, 70, 60, 255};
+    return kWhite;
+}
+
+void paintButton(Canvas& c, TextPainter& text, const std::string& name, const std::string& style, const std::string& caption)
+{
+    float w = c.width(), h = c.height();
+    Rgba base = roleColor(name);
+    bool selected = contains(style, "selected");
+    bool disabled = contains(style, "disabled");
+    if (disabled)
+        base = {120, 120, 120, 255};
+    if (selected)
+        base = shade(base, 1.25f);
+    float r = std::min(h, w) * 0.3f;
+    c.fillRoundRect(1, 2, w - 2, h - 2, r, Canvas::solid({0, 0, 0, 110}));
+    c.fillRoundRect(1, 0, w - 2, h - 3, r, Canvas::vertical(0, h, shade(base, 1.35f), shade(base, 0.7f)));
+    c.strokeRoundRect(1, 0, w - 2, h - 3, r, std::max(2.0f, h / 20), selected ? Rgba{255, 220, 90, 255} : shade(base, 0.5f));
+    c.fillRoundRect(w * 0.08f, h * 0.1f, w * 0.84f, h * 0.3f, r * 0.6f, Canvas::solid({255, 255, 255, 50}));
+    text.drawCentered(c, caption, w / 2, h / 2 - 1, static_cast<int>(w * 0.86f), static_cast<int>(h * 0.5f),
+                      disabled ? Rgba{200, 200, 200, 255} : kWhite, 1, shade(base, 0.4f));
+}
+
+void paintPanel(Canvas& c, TextPainter& text, const std::string& style, const std::string& caption)
+{
+    float w = c.width(), h = c.height();
+    bool paper = contains(style, "tutorial");
+    Rgba top = paper ? Rgba{250, 242, 220, 255} : Rgba{38, 48, 86, 230};
+    Rgba bottom = paper ? Rgba{232, 214, 176, 255} : Rgba{22, 26, 52, 230};
+    float r = std::min({w, h, 120.0f}) * 0.12f;
+    c.fillRoundRect(0, 0, w, h, r, Canvas::vertical(0, h, top, bottom));
+    c.strokeRoundRect(0, 0, w, h, r, std::max(2.0f, std::min(w, h) / 40), paper ? Rgba{150, 110, 60, 255} : Rgba{150, 170, 230, 255});
+    if (paper) {
+        c.fillRoundRect(w * 0.05f, h * 0.05f, w * 0.9f, h * 0.14f, 8, Canvas::solid({150, 110, 60, 255}));
+        text.drawCentered(c, caption, w / 2, h * 0.12f, static_cast<int>(w * 0.85f), static_cast<int>(h * 0.1f), kWhite);
+        // Ruled lines suggest the page text.
+        for (float y = h * 0.3f; y < h * 0.9f; y += h * 0.1f)
+            c.line(w * 0.1f, y, w * 0.9f, y, 2, {190, 160, 120, 255});
+    } else if (!caption.empty() && h >= 24) {
+        text.drawCentered(c, caption, w / 2, std::min(h / 2, 20.0f), static_cast<int>(w * 0.8f), std::min(static_cast<int>(h * 0.3f), 22),
+                          {200, 210, 240, 200});
+    }
+}
+
+void paintBackground(Canvas& c, TextPainter& text, const std::string& name, const std::string& caption)
+{
+    float w = c.width(), h = c.height();
+    Rgba base = roleColor(name);
+    c.fillRoundRect(0, 0, w, h, 0, Canvas::vertical(0, h, shade(base, 1.2f), shade(base, 0.25f)));
+    uint32_t seed = nameHash(name);
+    for (int i = 0; i < 14; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        float x = static_cast<float>(seed % 1000) / 1000.0f * w;
+        seed = seed * 1664525u + 1013904223u;
+        float y = static_cast<float>(seed % 1000) / 1000.0f * h;
+        float radius = h * (0.05f + static_cast<float>(seed % 7) / 40.0f);
+        c.fillCircle(x, y, radius, Canvas::solid({255, 255, 255, 22}));
+    }
+    c.fillRoundRect(0, h * 0.82f, w, h * 0.18f, 0, Canvas::solid({0, 0, 0, 60}));
+    if (!caption.empty())
+        text.drawCentered(c, caption, w / 2, h * 0.12f, static_cast<int>(w * 0.6f), static_cast<int>(h * 0.06f), {255, 255, 255, 90});
+}
+
+void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std::string& caption)
+{
+    float w = c.width(), h = c.height();
+    float r = std::min(w, h) / 2 - 1;
+    Rgba base = roleColor(name);
+    if (contains(name, "star")) {
+        std::vector<float> star;
+        for (int i = 0; i < 10; ++i) {
+            float angle = static_cast<float>(M_PI) * (i / 5.0f) - static_cast<float>(M_PI) / 2;
+            float radius = (i % 2 ? 0.45f : 1.0f) * r;
+            star.push_back(w / 2 + radius * std::cos(angle));
+            star.push_back(h / 2 + radius * std::sin(angle));
+        }
+        c.fillPolygon(star, {255, 210, 60, 255});
+        return;
+    }
+    if (contains(name, "ring"))
+        base = contains(name, "rainbow") ? Rgba{200, 90, 220, 255} : Rgba{230, 180, 40, 255};
+    c.fillCircle(w / 2, h / 2, r, Canvas::vertical(0, h, shade(base, 1.4f), shade(base, 0.7f)));
+    c.strokeCircle(w / 2, h / 2, r - 1, std::max(1.5f, r / 10), shade(base, 0.45f));
+    std::string glyph = caption.empty() ? std::string(1, name[0]) : caption;
+    text.drawCentered(c, glyph, w / 2, h / 2, static_cast<int>(r * 1.5f), static_cast<int>(r * 0.9f), kWhite, 1, shade(base, 0.35f));
+}
+
+void paintAttribute(Canvas& c, TextPainter& text, int bits)
+{
+    float w = c.width(), h = c.height();
+    float r = std::min(w, h) / 2 - 1;
+    std::vector<int> set;
+    for (int bit : {1, 8, 2, 4}) // the order texts list attributes in
+        if (bits & bit)
+            set.push_back(bit);
+    if (set.empty()) {
+        c.fillCircle(w / 2, h / 2, r, Canvas::solid({130, 130, 130, 255}));
+        return;
+    }
+    // One pie slice per attribute of the set.
+    for (size_t i = 0; i < set.size(); ++i) {
+        float a0 = static_cast<float>(2 * M_PI * i / set.size()), a1 = static_cast<float>(2 * M_PI * (i + 1) / set.size());
+        std::vector<float> slice{w / 2, h / 2};
+        for (int k = 0; k <= 12; ++k) {
+            float a = a0 + (a1 - a0) * k / 12 - static_cast<float>(M_PI) / 2;
+            slice.push_back(w / 2 + r * std::cos(a));
+            slice.push_back(h / 2 + r * std::sin(a));
+        }
+        if (set.size() == 1)
+            c.fillCircle(w / 2, h / 2, r, Canvas::solid(attributeColor(set[i])));
+        else
+            c.fillPolygon(slice, attributeColor(set[i]));
+    }
+    c.strokeCircle(w / 2, h / 2, r - 1, 2, {255, 255, 255, 220});
+    std::string glyphs;
+    for (int bit : set)
+        glyphs += attributeGlyph(bit);
+    text.drawCentered(c, glyphs, w / 2, h / 2, static_cast<int>(r * 1.7f), static_cast<int>(r * 0.9f), kWhite, 1, kInk);
+}
+
+void paintGauge(Canvas& c, const std::string& name)
+{
+    float w = c.width(), h = c.height();
+    bool max = contains(name, "max");
+    Rgba fill = contains(name, "hp") ? Rgba{80, 210, 90, 255} : contains(name, "boss") ? Rgba{230, 60, 60, 255} : Rgba{70, 170, 240, 255};
+    if (max)
+        fill = {255, 200, 50, 255};
+    c.fillRoundRect(0, 0, w, h, h / 2, Canvas::solid({20, 20, 30, 220}));
+    c.fillRoundRect(2, 2, w - 4, h - 4, (h - 4) / 2, Canvas::vertical(0, h, shade(fill, 1.3f), shade(fill, 0.7f)));
+}
+
+void paintThumbnail(Canvas& c, const std::string& name)
+{
+    float w = c.width(), h = c.height();
+    Rgba base = roleColor(name);
+    c.fillRoundRect(0, 0, w, h, w * 0.12f, Canvas::vertical(0, h, shade(base, 1.3f), shade(base, 0.6f)));
+    c.fillCircle(w / 2, h * 0.42f, w * 0.22f, Canvas::solid({250, 224, 200, 255}));
+    c.fillRoundRect(w * 0.25f, h * 0.66f, w * 0.5f, h * 0.34f, w * 0.12f, Canvas::solid(shade(base, 0.5f)));
+    c.fillCircle(w * 0.42f, h * 0.4f, w * 0.03f, Canvas::solid(kInk));
+    c.fillCircle(w * 0.58f, h * 0.4f, w * 0.03f, Canvas::solid(kInk));
+    c.strokeRoundRect(0, 0, w, h, w * 0.12f, 3, {255, 255, 255, 220});
+}
+
+void paintWeapon(Canvas& c, const std::string& name)
+{
+    float w = c.width(), h = c.height();
+    Rgba blade{210, 220, 235, 255};
+    Rgba hilt = roleColor(name);
+    // A diagonal sword: blade from the lower left to the upper right, cross-guard and grip.
+    c.line(w * 0.28f, h * 0.72f, w * 0.88f, h * 0.12f, std::min(w, h) * 0.12f, blade);
+    c.line(w * 0.3f, h * 0.7f, w * 0.86f, h * 0.14f, std::min(w, h) * 0.03f, {255, 255, 255, 255});
+    c.line(w * 0.14f, h * 0.58f, w * 0.42f, h * 0.86f, std::min(w, h) * 0.08f, shade(hilt, 0.8f));
+    c.line(w * 0.08f, h * 0.92f, w * 0.28f, h * 0.72f, std::min(w, h) * 0.09f, {110, 70, 40, 255});
+}
+
+} // namespace
+
+uint32_t nameHash(std::string_view text)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+Canvas paintPicture(TextPainter& text, const std::string& name, int width, int height, const std::string& style,
+                    const std::string& caption)
+{
+    Canvas c(width, height);
+    std::string_view kind(style);
+    kind = kind.substr(0, kind.find('.'));
+    if (kind == "blank") {
+        // Fully transparent: used as an invisible picture and as the eraser fallback.
+    } else if (kind == "button" || kind == "tab") {
+        paintButton(c, text, name, style, caption);
+    } else if (kind == "panel" || kind == "bar") {
+        paintPanel(c, text, style, caption);
+    } else if (kind == "bg") {
+        paintBackground(c, text, name, caption);
+    } else if (kind == "title") {
+        float w = width, h = height;
+        c.fillRoundRect(0, h * 0.1f, w, h * 0.8f, h * 0.2f, Canvas::vertical(0, h, {255, 226, 120, 255}, {196, 130, 30, 255}));
+        c.strokeRoundRect(0, h * 0.1f, w, h * 0.8f, h * 0.2f, 2, {120, 70, 20, 255});
+        text.drawCentered(c, caption, w / 2, h / 2, static_cast<int>(w * 0.9f), static_cast<int>(h * 0.5f), kWhite, 1, {120, 70, 20, 255});
+    } else if (kind == "icon" && contains(style, "attribute")) {
+        paintAttribute(c, text, std::atoi(caption.c_str()));
+    } else if (kind == "icon" || kind == "badge") {
+        paintIcon(c, text, name, caption);
+    } else if (kind == "digit") {
+        Rgba color = digitColor(style);
+        text.drawCentered(c, caption, width / 2.0f, height / 2.0f, width, height - 2, color, 2, kInk);
+    } else if (kind == "gauge") {
+        paintGauge(c, name);
+    } else if (kind == "thumb") {
+        paintThumbnail(c, name);
+    } else if (kind == "weapon") {
+        paintWeapon(c, name);
+    } else if (kind == "blade") {
+        // Lies along the skeleton's weapon attachment: grip on the left, point on the right.
+        float w = width, h = height;
+        c.line(h * 0.6f, h / 2, w - 6, h / 2, h * 0.4f, {210, 220, 235, 255});
+        c.line(h * 0.6f, h / 2, w - 8, h / 2, h * 0.1f, {255, 255, 255, 255});
+        c.fillRoundRect(h * 0.45f, 4, 12, h - 8, 4, Canvas::solid(roleColor(name)));
+        c.line(4, h / 2, h * 0.5f, h / 2, h * 0.3f, {110, 70, 40, 255});
+    } else if (kind == "dot") {
+        // Soft round particle: alpha falls off from the centre.
+        float r = std::min(width, height) / 2.0f;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float d = std::hypot(x + 0.5f - width / 2.0f, y + 0.5f - height / 2.0f) / r;
+                c.blend(x, y, kWhite, std::clamp(1.0f - d, 0.0f, 1.0f) * std::clamp(1.0f - d, 0.0f, 1.0f) * 1.5f);
+            }
+    } else {
+        paintPanel(c, text, style, caption);
+    }
+    return c;
+}
+
+} // namespace content
