@@ -169,7 +169,7 @@ void Sprite::updateQuad()
 Quad Sprite::worldQuad(const Transform& world) const
 {
     Quad q = quad_;
-    Color3B c = color();
+    Color3B c = drawColor();
     uint8_t a = displayedOpacity();
     for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
         Vec2 p = world.apply({v->x, v->y});

@@ -74,6 +74,8 @@ public:
 
 protected:
     void updateQuad();
+    // The vertex colour; kinds that bake their colour into the texture draw white.
+    virtual Color3B drawColor() const { return color(); }
     // Name shown in scene dumps when no frame name applies.
     void setImageName(std::string name) { imageName_ = std::move(name); }
 

@@ -34,6 +34,8 @@ void flushBeforeProgramChange(const Program* program)
     if (g_active) g_active->flushIfUsing(program);
 }
 
+Renderer* Renderer::active() { return g_active; }
+
 void Renderer::flushIfUsing(const Program* program)
 {
     if (!flushing_ && batchOpen_ && batch_.program == program && !indices_.empty()) flush();

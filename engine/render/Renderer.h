@@ -41,6 +41,9 @@ class Renderer {
 public:
     Renderer();
     ~Renderer();
+    // The renderer of the running program; none in runs without GL. Render textures draw
+    // through it outside the frame too.
+    static Renderer* active();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
@@ -77,6 +80,7 @@ public:
 
     const std::array<float, 16>& projection() const;
     Size designSize() const;
+    unsigned currentFramebuffer() const { return targets_.back().framebuffer; }
     Texture* whiteTexture() const { return white_.get(); }
     void flushIfUsing(const Program* program);
 

@@ -48,5 +48,21 @@ protected:
     std::unique_ptr<engine::Renderer> renderer_;
 };
 
+// A fresh directory for files a test writes (pictures, atlases, programs); removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& text) const;
+
+private:
+    std::string path_;
+};
+
+// Solid-colour or patterned PNG written with the engine's own encoder.
+void writePng(const std::string& path, int width, int height, uint32_t (*pixel)(int x, int y));
+
 // Colour as text, for readable failures.
 std::string hex(uint32_t rgba);

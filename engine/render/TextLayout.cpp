@@ -1,0 +1,94 @@
+#include "engine/render/TextLayout.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+
+namespace engine {
+
+size_t utf8Length(unsigned char lead)
+{
+    if (lead < 0x80) return 1;
+    if (lead < 0xC0) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    return 4;
+}
+
+int measureText(TTF_Font* font, std::string_view text)
+{
+    if (!font || text.empty()) return 0;
+    int w = 0, h = 0;
+    std::string copy(text);
+    if (TTF_SizeUTF8(font, copy.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+namespace {
+
+bool isLatin(std::string_view text, size_t at)
+{
+    auto c = static_cast<unsigned char>(text[at]);
+    // Latin and other alphabets of the first code blocks; everything from CJK symbols on
+    // breaks anywhere.
+    return c < 0xE2;
+}
+
+void wrapParagraph(TTF_Font* font, std::string_view paragraph, int maxWidth, std::vector<TextLine>& out)
+{
+    size_t start = 0;
+    while (start < paragraph.size()) {
+        size_t end = start;
+        size_t lastSpace = std::string_view::npos;
+        int width = 0;
+        while (end < paragraph.size()) {
+            size_t next = std::min(paragraph.size(), end + utf8Length(static_cast<unsigned char>(paragraph[end])));
+            int candidate = measureText(font, paragraph.substr(start, next - start));
+            if (candidate > maxWidth && end > start) break;
+            if (paragraph[end] == ' ') lastSpace = end;
+            width = candidate;
+            end = next;
+        }
+        if (end >= paragraph.size()) {
+            out.push_back({std::string(paragraph.substr(start)), width});
+            return;
+        }
+        if (lastSpace != std::string_view::npos && lastSpace > start && isLatin(paragraph, end)) {
+            std::string_view line = paragraph.substr(start, lastSpace - start);
+            out.push_back({std::string(line), measureText(font, line)});
+            start = lastSpace + 1;
+        } else {
+            out.push_back({std::string(paragraph.substr(start, end - start)), width});
+            start = end;
+            // A space that caused the break would start the next line.
+            if (start < paragraph.size() && paragraph[start] == ' ') ++start;
+        }
+    }
+}
+
+} // namespace
+
+TextLayout layoutText(TTF_Font* font, std::string_view text, int maxWidth)
+{
+    TextLayout layout;
+    if (!font) return layout;
+    layout.lineHeight = TTF_FontLineSkip(font);
+    if (text.empty()) return layout;
+    size_t begin = 0;
+    while (true) {
+        size_t newline = text.find('\n', begin);
+        std::string_view paragraph = text.substr(begin, newline == std::string_view::npos ? text.npos : newline - begin);
+        if (maxWidth > 0 && !paragraph.empty()) {
+            wrapParagraph(font, paragraph, maxWidth, layout.lines);
+        } else {
+            layout.lines.push_back({std::string(paragraph), measureText(font, paragraph)});
+        }
+        if (newline == std::string_view::npos) break;
+        begin = newline + 1;
+    }
+    for (const auto& line : layout.lines) layout.width = std::max(layout.width, line.width);
+    layout.height = int(layout.lines.size()) * layout.lineHeight;
+    return layout;
+}
+
+} // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+struct TextLine {
+    std::string text;
+    int width = 0;
+};
+
+struct TextLayout {
+    std::vector<TextLine> lines;
+    int lineHeight = 0;
+    int width = 0;   // widest line
+    int height = 0;  // lines × line height
+};
+
+// Splits at "\n" and, when `maxWidth` > 0, wraps so that no line is wider: between any two
+// characters (Japanese has no spaces), at the last space of the line when the character
+// that overflows is Latin. Widths come from the font itself, so they equal what is drawn.
+TextLayout layoutText(TTF_Font* font, std::string_view text, int maxWidth);
+
+// Width in pixels of one run of text.
+int measureText(TTF_Font* font, std::string_view text);
+
+// Byte length of the UTF-8 sequence starting with `lead` (1 for stray bytes).
+size_t utf8Length(unsigned char lead);
+
+} // namespace engine
