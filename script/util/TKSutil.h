@@ -11,8 +11,10 @@
 #include <vector>
 
 namespace engine {
+class ActionInterval;
 class Array;
 class Dictionary;
+class Node;
 }
 
 // Stands for a JSON null inside an engine array, so that the elements after it keep their
@@ -67,4 +69,35 @@ public:
     static void array2json(const engine::Array* array, rapidjson::Value& out, rapidjson::Document& document);
     // Whole documents as text: compact, or pretty with four-space indents.
     static std::string toJsonText(const rapidjson::Value& value, bool pretty = false);
+
+    // The action wrapped in the ease that the type ("Quad", "Expo", "Cubic", "Back", ...) and
+    // the ease name ("easeIn", "easeOut", "easeInOut") select. Names that select no ease give
+    // the action unchanged, since every caller runs what it gets back.
+    static engine::ActionInterval* easingCreater(const std::string& type, const std::string& ease, engine::ActionInterval* action);
+
+    // Texts as rows of sprite frames: each character's frame name is `format` formatted with
+    // the character's code (for example "num_%c.png"). A frame missing from the cache gives an
+    // empty sprite in its place, so positions and tags stay as they would be.
+    enum Alignment { kAlignLeft = 0, kAlignRight = 2 };
+    // Right: from the last character leftwards, the first one at `start`; left: from the
+    // first character rightwards, one step right of `start`. Returns the last position.
+    static engine::Vec2 addStrImg(engine::Node* node, const std::string& text, const std::string& format, engine::Vec2 start,
+                                  int width, float scale, int firstTag, int alignment);
+    static engine::Vec2 addNumStr(engine::Node* node, int number, const std::string& format, engine::Vec2 start, int width,
+                                  float scale, int firstTag, int alignment);
+    // The last digit at `point`, the others leftwards, tinted, untagged.
+    static void addNumStrWithColor(engine::Node* node, int number, const std::string& format, engine::Vec2 point, int width,
+                                   float scaleX, float scaleY, engine::Color3B color);
+    static void addNumStrWithColor(engine::Node* node, int number, const std::string& format, engine::Vec2 point, int width,
+                                   float scale, engine::Color3B color)
+    {
+        addNumStrWithColor(node, number, format, point, width, scale, scale, color);
+    }
+
+    // Opens an http, https or mailto address in the system's browser or mailer.
+    static void openURL(const std::string& address);
+    // The device identifier; empty when it cannot be kept.
+    static std::string OpenUDID();
+    // Nothing is backed up to a cloud on this platform.
+    static void cloudSaveMode(const std::string& path, bool flag) {}
 };
