@@ -59,6 +59,8 @@ void Node::addChild(Node* child, int z, int tag)
 void Node::detachChild(size_t index, bool cleanup)
 {
     Node* child = children_[index];
+    // The exit hooks may remove the child themselves; it must outlive this call.
+    RefPtr<Node> keep(child);
     if (running_ && child->running_) {
         child->dispatchExitTransitionDidStart();
         child->dispatchExit();

@@ -107,6 +107,7 @@ public:
     void dispatchCleanup();
 
     // Actions. A node that is not running keeps its actions paused until it enters.
+    // Returns the action that runs: a copy when the given one already runs on another node.
     Action* runAction(Action* action);
     void stopAllActions();
     void stopAction(Action* action);

@@ -304,3 +304,43 @@ TEST_F(FrameTest, CreatedNodesGoAwayAtFrameEndUnlessKept)
     EXPECT_EQ(stage->childCount(), 0u);
     EXPECT_TRUE(animatedGone);
 }
+
+// Nodes that remove themselves from inside their own exit hook, update or call-back stay valid
+// until the call returns, and go away afterwards.
+TEST_F(FrameTest, NodesMayRemoveThemselvesFromInside)
+{
+    struct SelfRemoving : Node {
+        explicit SelfRemoving(int& gone) : gone_(gone) {}
+        ~SelfRemoving() override { ++gone_; }
+        void onExit() override
+        {
+            Node::onExit();
+            removeFromParent();
+        }
+        void update(float) override
+        {
+            removeFromParent();
+            setVisible(false);  // still alive here
+        }
+        int& gone_;
+    };
+    int gone = 0;
+    Node* holder = addNode();
+    holder->addChild(makeAutoreleased<SelfRemoving>(gone));
+    auto* updating = makeAutoreleased<SelfRemoving>(gone);
+    stage->addChild(updating);
+    updating->scheduleUpdate();
+    auto* animated = makeAutoreleased<SelfRemoving>(gone);
+    stage->addChild(animated);
+    animated->runAction(CallFuncN::create([](Node* n) {
+        n->removeFromParent();
+        n->setOpacity(0);
+    }));
+    AutoreleasePool::drain();
+
+    holder->removeAllChildren();
+    EXPECT_EQ(gone, 1);
+    step(0.1f);
+    EXPECT_EQ(gone, 3);
+    EXPECT_EQ(stage->childCount(), 1u);
+}
