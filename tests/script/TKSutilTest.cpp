@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(TKSutilText, CreateIdIsSixteenLowercaseAlphanumerics)
 // Bytes at or above 0x80 count negative, and the sum wraps instead of overflowing.
 TEST(TKSutilFile, CheckSumOfSignedBytes)
 {
-    std::string path = std::string(std::getenv("GDT_BINARY_DIR") ? std::getenv("GDT_BINARY_DIR") : ".") + "/checksum_probe.bin";
+    std::string path = std::string(std::getenv("GDT_BINARY_DIR") ? std::getenv("GDT_BINARY_DIR") : ".") + "/checksum_probe_" + std::to_string(::getpid()) + ".bin";
     {
         std::ofstream out(path, std::ios::binary);
         out << "\x01\x02\xff\x80";

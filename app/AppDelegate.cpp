@@ -1,0 +1,46 @@
+#include "app/AppDelegate.h"
+
+#include "app/InterimTitleScene.h"
+#include "engine/Director.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/audio/AudioEngine.h"
+
+#include <ctime>
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    // The shell has already made the window and told the director its size.
+    auto& director = engine::Director::shared();
+    director.setDesignResolution(960, 640, engine::Director::ResolutionPolicy::FixedHeight);
+    director.setDisplayStats(false);
+    director.setAnimationInterval(1.0 / 60);
+    engine::Scene* first = createInterimTitleScene();
+    engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
+    director.runWithScene(first);
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    auto& director = engine::Director::shared();
+    director.pause();
+    director.stopAnimation();
+    engine::NotificationCenter::shared().post(kBackgroundNotification);
+    auto& audio = engine::AudioEngine::shared();
+    audio.pauseAllEffects();
+    musicWasPlaying_ = audio.isBackgroundMusicPlaying();
+    if (musicWasPlaying_) audio.pauseBackgroundMusic();
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    auto& director = engine::Director::shared();
+    director.startAnimation();
+    director.resume();
+    engine::NotificationCenter::shared().post(kForegroundNotification);
+    auto& audio = engine::AudioEngine::shared();
+    audio.resumeAllEffects();
+    if (musicWasPlaying_) audio.resumeBackgroundMusic();
+}
