@@ -12,10 +12,11 @@ namespace engine::driver {
 
 void Driver::advanceFrames(int frames)
 {
-    for (int i = 0; i < frames; ++i) {
-        Director::shared().step(kFrameSeconds);
-        if (frameHook_)
-            frameHook_();
+    for (int i = 0; i < frames && !stopped_; ++i) {
+        if (Director::shared().isAnimating())
+            Director::shared().step(kFrameSeconds);
+        if (frameHook_ && !frameHook_())
+            stopped_ = true;
     }
 }
 
@@ -188,7 +189,7 @@ Driver::Result Driver::run(const std::vector<Command>& commands)
                 + failure + "; " + describeScreen();
             return result;
         }
-        if (command.kind == Command::Kind::Quit) {
+        if (command.kind == Command::Kind::Quit || stopped_) {
             result.quit = true;
             return result;
         }

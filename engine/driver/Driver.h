@@ -17,12 +17,14 @@ class Driver {
 public:
     static constexpr float kFrameSeconds = 1.0f / 60;
 
-    // Runs after every frame step (the shell draws there).
-    void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+    // Runs after every frame (the shell handles events and draws there). Returning false
+    // stops the script after the current command (the window was closed).
+    void setFrameHook(std::function<bool()> hook) { frameHook_ = std::move(hook); }
     // Writes a PNG of the current frame; none when nothing is drawn (`--no-render`).
     using ScreenshotWriter = std::function<bool(const std::string& path, std::string& error)>;
     void setScreenshotWriter(ScreenshotWriter writer) { screenshot_ = std::move(writer); }
 
+    // While the director's frame loop is stopped (a movie plays) frames pass without a step.
     void advanceFrames(int frames);
     // Whole frames: the time rounded to the nearest frame.
     void advanceTime(double seconds);
@@ -48,7 +50,7 @@ public:
 
     struct Result {
         bool ok = true;
-        bool quit = false;  // the script ended with "quit"
+        bool quit = false;  // the script ended with "quit" or the frame hook stopped it
         int line = 0;       // the failing line
         std::string message;
     };
@@ -60,7 +62,8 @@ public:
 private:
     bool runOne(const Command& command, std::string& failure);
 
-    std::function<void()> frameHook_;
+    std::function<bool()> frameHook_;
+    bool stopped_ = false;
     ScreenshotWriter screenshot_;
     int nextTouchId_ = 1000;
 };

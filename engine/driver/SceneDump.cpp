@@ -13,6 +13,7 @@ std::string sceneDumpJson(const std::vector<VisibleNode>& nodes)
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     writer.SetIndent(' ', 2);
+    writer.SetFormatOptions(rapidjson::kFormatSingleLineArray);
     Size visible = Director::shared().visibleSize();
     writer.StartObject();
     writer.Key("visibleSize");

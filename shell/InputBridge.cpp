@@ -1,0 +1,93 @@
+#include "shell/InputBridge.h"
+
+#include "engine/Director.h"
+#include "engine/TouchDispatcher.h"
+
+using engine::TouchDispatcher;
+using engine::TouchPoint;
+using engine::Vec2;
+
+Vec2 InputBridge::fromWindowPoint(SDL_Window* window, float x, float y) const
+{
+    // Mouse positions are in window points; the director converts drawable pixels.
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &pw, &ph);
+    float sx = w > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
+    float sy = h > 0 && ph > 0 ? static_cast<float>(ph) / static_cast<float>(h) : 1.0f;
+    return engine::Director::shared().convertToDesign({x * sx, y * sy});
+}
+
+Vec2 InputBridge::fromNormalized(SDL_Window* window, float x, float y) const
+{
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(window, &pw, &ph);
+    return engine::Director::shared().convertToDesign({x * static_cast<float>(pw), y * static_cast<float>(ph)});
+}
+
+bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
+{
+    auto& dispatcher = TouchDispatcher::shared();
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        // Touch screens also send mouse events; their fingers are handled below.
+        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || mouseDown_)
+            return true;
+        mouseDown_ = true;
+        mouseLast_ = fromWindowPoint(window, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        dispatcher.touchesBegan({TouchPoint{kMouseTouchId, mouseLast_}});
+        return true;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_)
+            return true;
+        mouseLast_ = fromWindowPoint(window, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+        dispatcher.touchesMoved({TouchPoint{kMouseTouchId, mouseLast_}});
+        return true;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+            return true;
+        mouseDown_ = false;
+        mouseLast_ = fromWindowPoint(window, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        dispatcher.touchesEnded({TouchPoint{kMouseTouchId, mouseLast_}});
+        return true;
+    case SDL_FINGERDOWN: {
+        Vec2 at = fromNormalized(window, event.tfinger.x, event.tfinger.y);
+        int id = nextFingerId_++;
+        fingers_[event.tfinger.fingerId] = {id, at};
+        dispatcher.touchesBegan({TouchPoint{id, at}});
+        return true;
+    }
+    case SDL_FINGERMOTION: {
+        auto it = fingers_.find(event.tfinger.fingerId);
+        if (it == fingers_.end())
+            return true;
+        it->second.second = fromNormalized(window, event.tfinger.x, event.tfinger.y);
+        dispatcher.touchesMoved({TouchPoint{it->second.first, it->second.second}});
+        return true;
+    }
+    case SDL_FINGERUP: {
+        auto it = fingers_.find(event.tfinger.fingerId);
+        if (it == fingers_.end())
+            return true;
+        TouchPoint point{it->second.first, fromNormalized(window, event.tfinger.x, event.tfinger.y)};
+        fingers_.erase(it);
+        dispatcher.touchesEnded({point});
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void InputBridge::cancelAll()
+{
+    std::vector<TouchPoint> down;
+    if (mouseDown_)
+        down.push_back({kMouseTouchId, mouseLast_});
+    for (const auto& [finger, touch] : fingers_)
+        down.push_back({touch.first, touch.second});
+    mouseDown_ = false;
+    fingers_.clear();
+    if (!down.empty())
+        TouchDispatcher::shared().touchesCancelled(down);
+}

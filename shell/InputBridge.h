@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/Geometry.h"
+
+#include <SDL.h>
+
+#include <map>
+
+// Turns SDL input into the engine's touches and text input: the mouse is one touch while
+// the left button is down; each finger on a touch screen is a touch of its own.
+class InputBridge {
+public:
+    // Returns true when the event was input.
+    bool handle(const SDL_Event& event, SDL_Window* window);
+    // Lifts every touch that is down (the window lost the input).
+    void cancelAll();
+
+private:
+    engine::Vec2 fromWindowPoint(SDL_Window* window, float x, float y) const;
+    engine::Vec2 fromNormalized(SDL_Window* window, float x, float y) const;
+
+    static constexpr int kMouseTouchId = 0;
+    bool mouseDown_ = false;
+    engine::Vec2 mouseLast_;
+    std::map<SDL_FingerID, std::pair<int, engine::Vec2>> fingers_;
+    int nextFingerId_ = 1;
+};

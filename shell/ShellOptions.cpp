@@ -1,0 +1,73 @@
+#include "shell/ShellOptions.h"
+
+#include <charconv>
+
+namespace {
+
+bool takeValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value,
+               std::string& error)
+{
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
+        value = arg.substr(name.size() + 1);
+    } else if (i + 1 < args.size()) {
+        value = args[++i];
+    } else {
+        error = name + " needs a value";
+        return false;
+    }
+    if (value.empty()) {
+        error = name + " needs a value";
+        return false;
+    }
+    return true;
+}
+
+bool is(const std::string& arg, const std::string& name)
+{
+    return arg == name || (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0);
+}
+
+} // namespace
+
+bool ShellOptions::parse(const std::vector<std::string>& args, std::string& error)
+{
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--no-render") {
+            noRender = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (is(arg, "--autoplay")) {
+            if (!takeValue(args, i, "--autoplay", autoplayFile, error))
+                return false;
+        } else if (is(arg, "--frames")) {
+            std::string text;
+            if (!takeValue(args, i, "--frames", text, error))
+                return false;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), maxFrames);
+            if (ec != std::errc() || end != text.data() + text.size() || maxFrames <= 0) {
+                error = "--frames needs a positive whole number, not \"" + text + "\"";
+                return false;
+            }
+        } else {
+            error = "unknown argument \"" + arg + "\" (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ShellOptions::helpText()
+{
+    return "  --headless            no visible window: SDL's offscreen video and dummy audio drivers,\n"
+           "                        fixed 1/60 s steps as fast as possible (deterministic)\n"
+           "  --no-render           no window and no drawing (pure logic runs)\n"
+           "  --autoplay FILE       play a script (wait, frames, tap, tap-text, tap-frame, expect-frame,\n"
+           "                        drag, type, expect-text, expect-no-text, dump, screenshot, quit);\n"
+           "                        a failure exits with status 1\n"
+           "  --frames N            stop after N frames\n"
+           "  --help                this text\n";
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The desktop program's own flags (the installation settings take theirs first).
+struct ShellOptions {
+    bool headless = false;     // offscreen video, dummy audio, fixed steps as fast as possible
+    bool noRender = false;     // no window and no drawing at all
+    std::string autoplayFile;  // a play script to run
+    long maxFrames = 0;        // stop after this many frames; 0: no limit
+    bool help = false;
+
+    // Reads the flags from `args` (the program name first). False with `error` on an unknown
+    // flag or a bad value.
+    bool parse(const std::vector<std::string>& args, std::string& error);
+
+    static std::string helpText();
+};

@@ -1,0 +1,37 @@
+#include "shell/ShellOptions.h"
+
+#include <gtest/gtest.h>
+
+TEST(ShellOptions, ReadsTheProgramFlags)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(options.parse({"gdt", "--headless", "--no-render", "--autoplay", "play.txt", "--frames=120"}, error))
+        << error;
+    EXPECT_TRUE(options.headless);
+    EXPECT_TRUE(options.noRender);
+    EXPECT_EQ(options.autoplayFile, "play.txt");
+    EXPECT_EQ(options.maxFrames, 120);
+}
+
+TEST(ShellOptions, RejectsBadUsage)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"gdt", "--frames"}, "--frames needs a value"},
+        {{"gdt", "--frames", "0"}, "--frames needs a positive whole number, not \"0\""},
+        {{"gdt", "--frames", "12x"}, "--frames needs a positive whole number, not \"12x\""},
+        {{"gdt", "--autoplay="}, "--autoplay needs a value"},
+        {{"gdt", "--headles"}, "unknown argument \"--headles\" (see --help)"},
+        {{"gdt", "stray"}, "unknown argument \"stray\" (see --help)"},
+    };
+    for (const Case& c : cases) {
+        ShellOptions options;
+        std::string error;
+        EXPECT_FALSE(options.parse(c.args, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
