@@ -137,11 +137,12 @@ bool SpriteFrameCache::addFrames(const std::string& key, const Dictionary& root,
             offset = Vec2(float(d->getNumber("offsetX")), float(d->getNumber("offsetY")));
             original = Size(std::abs(float(d->getNumber("originalWidth"))),
                             std::abs(float(d->getNumber("originalHeight"))));
-        } else if (format == 1 || format == 2) {
+        } else if (d->has("frame")) {
+            // Format 1 and 2 keys; some writers label them format 3, so the keys decide.
             rect = rectFrom(d->getString("frame"));
             offset = pointFrom(d->getString("offset"));
             original = sizeFrom(d->getString("sourceSize"));
-            rotated = format == 2 && d->getBool("rotated");
+            rotated = format >= 2 && d->getBool("rotated");
         } else {
             rect = rectFrom(d->getString("textureRect"));
             offset = pointFrom(d->getString("spriteOffset"));

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/Label.h"
+#include "engine/Node.h"
+#include "engine/TextInput.h"
+#include "engine/Touch.h"
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+// A one-label text entry: shows the placeholder while empty, the text (or one "*" per
+// character in masked mode) otherwise, with the IME's composition after it. A tap inside it
+// takes the keyboard; return gives it back and reports the text.
+class TextField : public Node, public TargetedTouchDelegate {
+public:
+    static constexpr int kDefaultTouchPriority = -130;
+    using Callback = std::function<void(TextField*)>;
+
+    TextField();
+    ~TextField() override;
+    // None when no font opens.
+    static TextField* create(const std::string& placeholder, const std::string& fontName, float fontSize,
+                             const Size& dimensions = {}, TextHAlignment alignment = TextHAlignment::Left);
+
+    void setString(const std::string& text);
+    // The text entered, without any composition in progress.
+    const std::string& string() const { return text_; }
+    void setPlaceholder(const std::string& text);
+    const std::string& placeholder() const { return placeholder_; }
+    void setTextColor(const Color3B& color);
+    void setPlaceholderColor(const Color3B& color);
+    // Shows "*" for every character, composed ones too; string() still gives the real text.
+    void setSecureTextEntry(bool masked);
+    bool isSecureTextEntry() const { return masked_; }
+    // In characters; 0 = no limit.
+    void setMaxLength(size_t length) { maxLength_ = length; }
+    const std::string& composition() const { return composition_; }
+
+    bool attachWithIME();
+    void detachWithIME();
+    bool isEditing() const { return TextInput::shared().focused() == this; }
+
+    void setOnAttach(Callback callback) { onAttach_ = std::move(callback); }
+    void setOnDetach(Callback callback) { onDetach_ = std::move(callback); }
+    void setOnChanged(Callback callback) { onChanged_ = std::move(callback); }
+    void setOnSubmit(Callback callback) { onSubmit_ = std::move(callback); }
+
+    // Taps: on by default while the field runs; claimed only inside the field.
+    void setTouchEnabled(bool enabled, int priority = kDefaultTouchPriority);
+
+    // Keyboard input, normally through TextInput::shared().
+    void insertText(const std::string& utf8);
+    void setComposition(const std::string& utf8);
+    void deleteBackward();
+    void submit();
+
+    Label* label() const { return label_.get(); }
+
+    void onEnter() override;
+    void onExit() override;
+    bool touchBegan(Touch* touch) override;
+    void touchEnded(Touch* touch) override;
+
+    std::string kindName() const override { return "TextField"; }
+    // What the field shows: the (masked) text, or the placeholder while empty.
+    std::string displayedText() const override;
+
+private:
+    friend class TextInput;
+    void lostFocus();
+    void refresh();
+    bool contains(const Vec2& worldPoint) const;
+
+    RefPtr<Label> label_;
+    std::string text_;
+    std::string placeholder_;
+    std::string composition_;
+    Color3B textColor_ = Color3B::black();
+    Color3B placeholderColor_{128, 128, 128};
+    Size dimensions_;
+    bool masked_ = false;
+    size_t maxLength_ = 0;
+    bool touchEnabled_ = true;
+    int touchPriority_ = kDefaultTouchPriority;
+    Callback onAttach_, onDetach_, onChanged_, onSubmit_;
+};
+
+} // namespace engine
