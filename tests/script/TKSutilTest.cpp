@@ -117,6 +117,7 @@ TEST(TKSutilJson, KindsAndRoundTrip)
     rapidjson::Document out(rapidjson::kObjectType);
     TKSutil::dict2json(dict, out, out);
     EXPECT_EQ(TKSutil::toJsonText(out), R"({"n":3.0,"f":1.5,"s":"x","t":true,"a":[1.0,null,{"k":"v"}],"o":{"q":false}})");
+    engine::AutoreleasePool::drain();
 }
 
 TEST(TKSutilJson, WritesEngineKindsAndSkipsOthers)
