@@ -299,6 +299,8 @@ ContentCatalog ContentPlan::catalog() const
     for (const Job& j : jobs_)
         c.paths.insert(j.paths.begin(), j.paths.end());
     c.paths.insert(setPath("version.dat"));
+    for (const std::string& atlas : manifest_.atlases)
+        c.atlasFrames[atlas];
     for (const PictureEntry& p : manifest_.pictures)
         if (!p.atlas.empty()) {
             c.frames.insert(p.name);
@@ -346,21 +348,8 @@ std::map<std::string, std::vector<uint8_t>> ContentPlan::generate(TextPainter& t
     std::map<std::string, std::vector<uint8_t>> setFiles;
     for (const std::string& name : setFiles_)
         setFiles[name] = files.at(setPath(name));
-    int version = 1;
-    if (auto previousText = existing(setPath("version.dat"))) {
-        PreviousVersion previous = readPreviousVersion(std::string(previousText->begin(), previousText->end()));
-        if (previous.version >= 1) {
-            std::vector<std::string> names(setFiles_);
-            std::vector<std::string> before(previous.files);
-            std::sort(before.begin(), before.end());
-            bool same = names == before;
-            for (size_t i = 0; same && i < names.size(); ++i) {
-                auto old = existing(setPath(names[i]));
-                same = old && *old == setFiles[names[i]];
-            }
-            version = same ? previous.version : previous.version + 1;
-        }
-    }
+    int version = nextSetVersion(setFiles, existing(setPath("version.dat")),
+                                 [&](const std::string& name) { return existing(setPath(name)); });
     files[setPath("version.dat")] = bytesOf(versionDat(version, setFiles));
     return files;
 }

@@ -136,7 +136,7 @@ std::string findLame()
 
 std::vector<uint8_t> encodeMp3(const std::vector<int16_t>& samples, const std::string& workDir, const std::string& tag)
 {
-    static const std::string lame = findLame();
+    const std::string lame = findLame();
     if (lame.empty())
         throw ContentError("the MP3 encoder \"lame\" is not installed (install the Debian package lame)");
     namespace fs = std::filesystem;

@@ -4,6 +4,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <algorithm>
+
 namespace content {
 
 int32_t contentChecksum(const std::vector<uint8_t>& bytes)
@@ -59,6 +61,29 @@ PreviousVersion readPreviousVersion(const std::string& existingText)
             if (f.IsString())
                 previous.files.push_back(f.GetString());
     return previous;
+}
+
+int nextSetVersion(const std::map<std::string, std::vector<uint8_t>>& files, const std::optional<std::vector<uint8_t>>& previousVersionDat,
+                   const PreviousFile& previousFile)
+{
+    if (!previousVersionDat)
+        return 1;
+    PreviousVersion previous = readPreviousVersion(std::string(previousVersionDat->begin(), previousVersionDat->end()));
+    if (previous.version < 1)
+        return 1;
+    std::vector<std::string> before(previous.files);
+    std::sort(before.begin(), before.end());
+    bool same = before.size() == files.size();
+    auto it = files.begin();
+    for (size_t i = 0; same && i < before.size(); ++i, ++it) {
+        if (before[i] != it->first) {
+            same = false;
+            break;
+        }
+        auto old = previousFile(it->first);
+        same = old && *old == it->second;
+    }
+    return same ? previous.version : previous.version + 1;
 }
 
 } // namespace content

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +21,11 @@ struct PreviousVersion {
     std::vector<std::string> files;
 };
 PreviousVersion readPreviousVersion(const std::string& existingText);
+
+// The version a set gets: 1 for a first output; the previous version when the file list and every
+// file's bytes are unchanged; otherwise one more, since devices holding a version check nothing.
+using PreviousFile = std::function<std::optional<std::vector<uint8_t>>(const std::string& name)>;
+int nextSetVersion(const std::map<std::string, std::vector<uint8_t>>& files, const std::optional<std::vector<uint8_t>>& previousVersionDat,
+                   const PreviousFile& previousFile);
 
 } // namespace content
