@@ -1,6 +1,7 @@
 #include "shell/InputBridge.h"
 
 #include "engine/Director.h"
+#include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
 
 using engine::TouchDispatcher;
@@ -74,9 +75,33 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
         dispatcher.touchesEnded({point});
         return true;
     }
+    case SDL_TEXTINPUT:
+        engine::TextInput::shared().insertText(event.text.text);
+        return true;
+    case SDL_TEXTEDITING:
+        engine::TextInput::shared().setComposition(event.edit.text);
+        return true;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_BACKSPACE)
+            engine::TextInput::shared().deleteBackward();
+        else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
+            engine::TextInput::shared().submit();
+        return true;
     default:
         return false;
     }
+}
+
+void InputBridge::followTextFocus()
+{
+    // SDL starts with text input on; the IME should only show while a field has focus.
+    SDL_StopTextInput();
+    engine::TextInput::shared().setActiveChangedHandler([](bool active) {
+        if (active)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    });
 }
 
 void InputBridge::cancelAll()

@@ -7,11 +7,14 @@
 #include <map>
 
 // Turns SDL input into the engine's touches and text input: the mouse is one touch while
-// the left button is down; each finger on a touch screen is a touch of its own.
+// the left button is down; each finger on a touch screen is a touch of its own; typed text,
+// IME composition, backspace and return go to the focused text field.
 class InputBridge {
 public:
     // Returns true when the event was input.
     bool handle(const SDL_Event& event, SDL_Window* window);
+    // Starts and stops SDL text input as text fields take and give up the keyboard.
+    void followTextFocus();
     // Lifts every touch that is down (the window lost the input).
     void cancelAll();
 

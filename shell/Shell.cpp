@@ -103,6 +103,7 @@ bool Shell::start(std::string& error)
             return false;
         renderer_ = std::make_unique<engine::Renderer>();
         director.setFrameSize(context_->drawableSize());
+        input_.followTextFocus();
     }
 #ifdef GDT_HAVE_APP
     GcmTokenBridge::setTokenHandler([](const std::string& token) { GlobalConfig::sharedObject()->token = token; });

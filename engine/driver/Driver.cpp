@@ -3,6 +3,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Node.h"
+#include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/driver/SceneDump.h"
 
@@ -65,6 +66,15 @@ bool Driver::tapFrame(const std::string& name)
     if (!found)
         return false;
     tap(found->center());
+    return true;
+}
+
+bool Driver::type(const std::string& text)
+{
+    auto& input = TextInput::shared();
+    if (!input.isActive())
+        return false;
+    input.insertText(text);
     return true;
 }
 
@@ -212,11 +222,3 @@ Driver::Result Driver::runSource(const std::string& source)
 }
 
 } // namespace engine::driver
-
-namespace engine::driver {
-// Text fields are not part of the engine yet: say so rather than drop the text.
-bool Driver::type(const std::string&)
-{
-    return false;
-}
-}

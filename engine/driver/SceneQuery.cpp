@@ -1,5 +1,6 @@
 #include "engine/driver/SceneQuery.h"
 
+#include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
@@ -26,7 +27,12 @@ Rect transformedBounds(const Transform& world, const Size& size)
 
 bool overlaps(const Rect& a, const Rect& area)
 {
-    return a.maxX() >= area.minX() && a.minX() <= area.maxX() && a.maxY() >= area.minY() && a.minY() <= area.maxY();
+    if (area.size.width <= 0 || area.size.height <= 0)
+        return false;
+    // A node without a size (a plain container) counts by its position.
+    if (a.size.width <= 0 || a.size.height <= 0)
+        return area.contains(a.origin);
+    return a.maxX() > area.minX() && a.minX() < area.maxX() && a.maxY() > area.minY() && a.minY() < area.maxY();
 }
 
 // Scene coordinates: the world transform with the scene's own placement taken out, so
@@ -39,15 +45,30 @@ Transform sceneTransform(const Node* node)
     return root->worldToNodeTransform() * node->nodeToWorldTransform();
 }
 
+Rect intersection(const Rect& a, const Rect& b)
+{
+    float minX = std::max(a.minX(), b.minX()), minY = std::max(a.minY(), b.minY());
+    float maxX = std::min(a.maxX(), b.maxX()), maxY = std::min(a.maxY(), b.maxY());
+    return {minX, minY, std::max(0.0f, maxX - minX), std::max(0.0f, maxY - minY)};
+}
+
+// `area` is the part of the screen where this subtree can show: the visible area, narrowed
+// by every clipping node above (a list scrolled out of its window is not visible).
 void collect(Node* node, const Transform& parentWorld, int depth, const Rect& area, std::vector<VisibleNode>& out)
 {
     if (!node->isVisible())
         return;
     Transform world = parentWorld * node->nodeToParentTransform();
+    Rect childArea = area;
+    if (auto* clip = dynamic_cast<ClippingNode*>(node); clip && clip->hasStencil()) {
+        Rect stencil = clip->stencilRect();
+        Transform atStencil = world * Transform{1, 0, 0, 1, stencil.origin.x, stencil.origin.y};
+        childArea = intersection(area, transformedBounds(atStencil, stencil.size));
+    }
     const auto& children = node->children();
     size_t i = 0;
     for (; i < children.size() && children[i]->zOrder() < 0; ++i)
-        collect(children[i], world, depth + 1, area, out);
+        collect(children[i], world, depth + 1, childArea, out);
     VisibleNode entry;
     entry.node = node;
     entry.depth = depth;
@@ -56,7 +77,7 @@ void collect(Node* node, const Transform& parentWorld, int depth, const Rect& ar
     if (node->displayedOpacity() > 0 && overlaps(entry.bounds, area))
         out.push_back(entry);
     for (; i < children.size(); ++i)
-        collect(children[i], world, depth + 1, area, out);
+        collect(children[i], world, depth + 1, childArea, out);
 }
 
 bool isSmallTouchHandler(Node* node)

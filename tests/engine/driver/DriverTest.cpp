@@ -1,7 +1,10 @@
+#include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "engine/TextField.h"
+#include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/driver/Driver.h"
 
@@ -297,4 +300,65 @@ TEST_F(DriverTest, ScreenshotNeedsRendering)
     });
     EXPECT_TRUE(driver.runSource("screenshot shot.png").ok);
     EXPECT_EQ(written, "shot.png");
+}
+
+// Typing needs a focused field; a tap on the field gives it the keyboard.
+TEST_F(DriverTest, TypeGoesIntoTheFocusedField)
+{
+    TextField* field = TextField::create("タップしてIDを入力", "fonts/MTLmr3m.ttf", 24, {300, 40});
+    ASSERT_NE(field, nullptr);
+    field->setPosition({300, 300});
+    page->addChild(field);
+    driver.advanceFrames(1);
+
+    Driver::Result result = driver.runSource("type \"abc\"");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find("no text field takes text input"), std::string::npos);
+
+    Rect bounds = sceneBounds(field);
+    driver.tap({bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2});
+    ASSERT_TRUE(TextInput::shared().isActive());
+    ASSERT_TRUE(driver.runSource("type \"名前\"\ntype \"12\"").ok);
+    EXPECT_EQ(field->string(), "名前12");
+    field->detachWithIME();
+}
+
+// A list scrolled out of its clipping window is not on screen.
+TEST_F(DriverTest, TextsOutsideAClippingWindowAreNotVisible)
+{
+    ClippingNode* window = ClippingNode::create(Rect{0, 0, 300, 100});
+    window->setPosition({100, 100});
+    page->addChild(window);
+    Label* inside = label("窓の中");
+    inside->setPosition({10, 30});
+    window->addChild(inside);
+    Label* scrolledAway = label("窓の外");
+    scrolledAway->setPosition({10, 250});
+    window->addChild(scrolledAway);
+
+    EXPECT_TRUE(driver.isTextVisible("窓の中"));
+    EXPECT_FALSE(driver.isTextVisible("窓の外"));
+    scrolledAway->setPosition({10, 60});
+    EXPECT_TRUE(driver.isTextVisible("窓の外"));
+}
+
+// While the frame loop is stopped (a movie plays) frames pass without logic; a frame hook
+// that reports the window closed ends the script.
+TEST_F(DriverTest, StoppedFrameLoopAndClosedWindow)
+{
+    int fired = 0;
+    page->scheduleOnce("later", [&](float) { ++fired; }, 0.1f);
+    Director::shared().stopAnimation();
+    driver.advanceTime(1);
+    EXPECT_EQ(fired, 0);
+    Director::shared().startAnimation();
+    driver.advanceTime(1);
+    EXPECT_EQ(fired, 1);
+
+    int frames = 0;
+    driver.setFrameHook([&] { return ++frames < 3; });
+    Driver::Result result = driver.runSource("frames 10\nexpect-text \"ない\"");
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.quit);
+    EXPECT_EQ(frames, 3);
 }
