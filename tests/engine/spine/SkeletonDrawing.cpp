@@ -1,0 +1,92 @@
+#include "tests/engine/render/RenderFixture.h"
+#include "tests/engine/spine/SpineFixture.h"
+
+#include "engine/TextureCache.h"
+#include "engine/spine/SkeletonNode.h"
+
+using namespace engine;
+
+namespace {
+
+class SkeletonDrawing : public RenderFixture {
+protected:
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        dir_ = spine_fixture::writeFiles("draw");
+    }
+    void TearDown() override
+    {
+        spine::SkeletonCache::shared().removeAll();
+        RenderFixture::TearDown();
+    }
+    SkeletonNode* make() { return SkeletonNode::create(dir_ + "fixture.json", dir_ + "fixture.atlas"); }
+    Image* draw(Node* root)
+    {
+        beginFrame();
+        root->visit(*renderer_, Transform{});
+        return endFrame();
+    }
+
+    std::string dir_;
+};
+
+} // namespace
+
+// The body (red) and weapon (green) regions land where the bones put them; a mirrored node
+// shows its weapon on the other side; the weapon texture swap shows blue on that node only.
+TEST_F(SkeletonDrawing, RegionsWeaponSwapAndMirroring)
+{
+    RefPtr<Node> root = Node::create();
+    SkeletonNode* node = make();
+    SkeletonNode* mirrored = make();
+    ASSERT_TRUE(node && mirrored);
+    node->setPosition({32, 8});
+    mirrored->setPosition({32, 8});
+    mirrored->setScaleX(-1);
+    root->addChild(node);
+    root->addChild(mirrored);
+
+    Image* image = draw(root.get());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(hex(at(image, 32, 20)), hex(rgba(255, 0, 0)));
+    EXPECT_EQ(hex(at(image, 52, 38)), hex(rgba(0, 255, 0)));
+    EXPECT_EQ(hex(at(image, 12, 38)), hex(rgba(0, 255, 0)));
+    EXPECT_EQ(hex(at(image, 32, 50)), hex(rgba(0, 0, 0)));
+
+    Image* blue = Image::createWithPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) blue->setRgbaAt(x, y, rgba(0, 0, 255));
+    node->setAttachmentTexture("weapon", TextureCache::shared().addImage(blue, "weapon_blue.png"));
+    image = draw(root.get());
+    EXPECT_EQ(hex(at(image, 52, 38)), hex(rgba(0, 0, 255)));
+    EXPECT_EQ(hex(at(image, 12, 38)), hex(rgba(0, 255, 0)));
+    EXPECT_EQ(hex(at(image, 32, 20)), hex(rgba(255, 0, 0)));
+
+    // Turning the arm by animation moves the weapon: straight up from the shoulder at (42, 38).
+    node->setMix(0);
+    node->setAnimation(1, "attack", false)->setTrackTime(0.5f);
+    node->update(0);
+    image = draw(root.get());
+    EXPECT_EQ(hex(at(image, 42, 55)), hex(rgba(0, 0, 255)));
+    EXPECT_EQ(hex(at(image, 52, 38)), hex(rgba(0, 0, 0)));
+}
+
+// Opacity cascades from the parent into every slot, times the slot colour's alpha.
+TEST_F(SkeletonDrawing, OpacityCascadesIntoSlots)
+{
+    RefPtr<Node> root = Node::create();
+    root->setCascadeOpacityEnabled(true);
+    root->setOpacity(128);
+    SkeletonNode* node = make();
+    ASSERT_TRUE(node);
+    node->setPosition({32, 8});
+    root->addChild(node);
+    uint32_t body = at(draw(root.get()), 32, 20);
+    EXPECT_NEAR(int(body >> 24), 128, 2) << hex(body);
+
+    node->setAnimation(0, "fade", false)->setTrackTime(0.5f); // body alpha 0.5
+    node->update(0);
+    body = at(draw(root.get()), 32, 20);
+    EXPECT_NEAR(int(body >> 24), 64, 2) << hex(body);
+}
