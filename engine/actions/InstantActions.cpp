@@ -18,14 +18,20 @@ void ActionInstant::update(float t)
     execute();
 }
 
-CallFunc* CallFunc::create(std::function<void()> fn) { return makeAutoreleased<CallFunc>(std::move(fn)); }
+CallFunc* CallFunc::create(std::function<void()> fn, Ref* keepAlive)
+{
+    return makeAutoreleased<CallFunc>(std::move(fn), keepAlive);
+}
 
 void CallFunc::execute()
 {
     if (fn_) fn_();
 }
 
-CallFuncN* CallFuncN::create(std::function<void(Node*)> fn) { return makeAutoreleased<CallFuncN>(std::move(fn)); }
+CallFuncN* CallFuncN::create(std::function<void(Node*)> fn, Ref* keepAlive)
+{
+    return makeAutoreleased<CallFuncN>(std::move(fn), keepAlive);
+}
 
 void CallFuncN::execute()
 {

@@ -21,34 +21,37 @@ private:
     bool fired_ = false;
 };
 
-// Call-backs. An empty function is allowed and calls nothing.
+// Call-backs. An empty function is allowed and calls nothing. `keepAlive`, when given, is
+// retained as long as the action exists: the object the function calls into.
 class CallFunc final : public ActionInstant {
 public:
-    static CallFunc* create(std::function<void()> fn);
-    explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
-    CallFunc* clone() const override { return create(fn_); }
-    CallFunc* reverse() const override { return create(fn_); }
+    static CallFunc* create(std::function<void()> fn, Ref* keepAlive = nullptr);
+    CallFunc(std::function<void()> fn, Ref* keepAlive) : fn_(std::move(fn)), keepAlive_(keepAlive) {}
+    CallFunc* clone() const override { return create(fn_, keepAlive_.get()); }
+    CallFunc* reverse() const override { return clone(); }
 
 protected:
     void execute() override;
 
 private:
     std::function<void()> fn_;
+    RefPtr<Ref> keepAlive_;
 };
 
 // Calls back with the node that runs the action.
 class CallFuncN final : public ActionInstant {
 public:
-    static CallFuncN* create(std::function<void(Node*)> fn);
-    explicit CallFuncN(std::function<void(Node*)> fn) : fn_(std::move(fn)) {}
-    CallFuncN* clone() const override { return create(fn_); }
-    CallFuncN* reverse() const override { return create(fn_); }
+    static CallFuncN* create(std::function<void(Node*)> fn, Ref* keepAlive = nullptr);
+    CallFuncN(std::function<void(Node*)> fn, Ref* keepAlive) : fn_(std::move(fn)), keepAlive_(keepAlive) {}
+    CallFuncN* clone() const override { return create(fn_, keepAlive_.get()); }
+    CallFuncN* reverse() const override { return clone(); }
 
 protected:
     void execute() override;
 
 private:
     std::function<void(Node*)> fn_;
+    RefPtr<Ref> keepAlive_;
 };
 
 // Calls back with an object, which the action retains until it goes.
@@ -57,7 +60,7 @@ public:
     static CallFuncO* create(std::function<void(Ref*)> fn, Ref* object);
     CallFuncO(std::function<void(Ref*)> fn, Ref* object) : fn_(std::move(fn)), object_(object) {}
     CallFuncO* clone() const override { return create(fn_, object_.get()); }
-    CallFuncO* reverse() const override { return create(fn_, object_.get()); }
+    CallFuncO* reverse() const override { return clone(); }
     Ref* object() const { return object_.get(); }
 
 protected:

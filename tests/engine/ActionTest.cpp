@@ -337,3 +337,31 @@ TEST_F(FrameTest, CallbacksRemoveSelfShowHide)
     EXPECT_EQ(stage->childCount(), 0u);
     EXPECT_TRUE(log.empty());
 }
+
+// A completion call-back keeps the object it calls into alive until the action has gone.
+TEST_F(FrameTest, CompletionCallbackKeepsItsObjectAlive)
+{
+    struct Command : Ref {
+        explicit Command(bool& gone) : gone_(gone) {}
+        ~Command() override { gone_ = true; }
+        void finished() { ++calls; }
+        int calls = 0;
+        bool& gone_;
+    };
+    bool gone = false;
+    auto* command = makeAutoreleased<Command>(gone);
+    int calls = 0;
+    Node* node = addNode();
+    CallFunc* done = CallFunc::create(
+        [command, &calls] {
+            command->finished();
+            calls = command->calls;
+        },
+        command);
+    node->runAction(Sequence::create({DelayTime::create(0.5f), done}));
+    step(0.25f);
+    EXPECT_FALSE(gone);
+    step(0.25f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(gone);
+}
