@@ -31,7 +31,6 @@ std::shared_ptr<TouchDispatcher::Handler> TouchDispatcher::newHandler(Ref* keepA
 
 void TouchDispatcher::insert(HandlerList& list, std::shared_ptr<Handler> handler)
 {
-    handler->order = nextOrder_++;
     // Before the first entry with a larger number or an equal one: the newest of equals
     // leads, so a window opened later at the same priority is served first.
     auto at = std::find_if(list.begin(), list.end(),

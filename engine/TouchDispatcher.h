@@ -78,7 +78,6 @@ private:
         RefPtr<Ref> keepAlive;
         int priority = 0;
         bool swallows = false;
-        long order = 0;
         bool removed = false;
         std::vector<int> claimed;  // ids of the touches this targeted receiver took
     };
@@ -96,7 +95,6 @@ private:
     HandlerList targeted_;
     HandlerList standard_;
     std::map<int, ActiveTouch> touches_;
-    long nextOrder_ = 0;
     bool switchOn_ = true;
     int blockers_ = 0;
 };
