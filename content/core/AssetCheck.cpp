@@ -18,11 +18,33 @@ bool looksLikeAssetName(const std::string& s)
     if (s.empty() || s.size() > 200 || s[0] == '_' || s[0] == '.' || s[0] == '/')
         return false;
     for (unsigned char c : s)
-        if (!(std::isalnum(c) || c == '_' || c == '.' || c == '-' || c == '/'))
+        if (!(std::isalnum(c) || c == '_' || c == '.' || c == '-' || c == '/' || c == '%'))
             return false;
     for (const char* ext : kExtensions) {
         std::string e(ext);
         if (s.size() > e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A name with one numeric or character format ("progress_%c.png", "attribute_%i.png") stands for a
+// family; the content covers it when it has at least one member numbered 0 to 15.
+// Other formats (%s and several placeholders) cannot be checked and count as covered.
+bool formatCovered(const ContentCatalog& catalog, const std::string& name)
+{
+    size_t percent = name.find('%');
+    size_t end = percent + 1;
+    while (end < name.size() && (std::isdigit(static_cast<unsigned char>(name[end])) || name[end] == '.'))
+        ++end;
+    if (end >= name.size() || name.find('%', end) != std::string::npos)
+        return true;
+    char conversion = name[end];
+    if (conversion != 'd' && conversion != 'i' && conversion != 'c')
+        return true;
+    for (int n = 0; n <= 15; ++n) {
+        std::string member = name.substr(0, percent) + std::to_string(n) + name.substr(end + 1);
+        if (contentProvides(catalog, member))
             return true;
     }
     return false;
@@ -156,7 +178,8 @@ std::vector<AssetReference> missingAssets(const ContentCatalog& catalog, const s
     for (const AssetReference& r : references) {
         if (ignored.count(r.name) || reported.count(r.name))
             continue;
-        if (!contentProvides(catalog, r.name)) {
+        bool provided = r.name.find('%') != std::string::npos ? formatCovered(catalog, r.name) : contentProvides(catalog, r.name);
+        if (!provided) {
             missing.push_back(r);
             reported.insert(r.name);
         }

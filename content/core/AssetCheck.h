@@ -19,8 +19,8 @@ struct AssetReference {
 };
 
 // Every string literal in the C++ and Lua files under `root`/<folder> that looks like an asset name
-// (a plain file name or relative path ending in a content extension). Literals with "%" formats
-// or pieces of names (starting with "_" or ".") are left out: they are not names by themselves.
+// (a plain file name or relative path ending in a content extension). Pieces of names (starting
+// with "_" or ".") are left out; names with a "%" format are checked as a family of names.
 std::vector<AssetReference> findAssetReferences(const std::filesystem::path& root, const std::vector<std::string>& folders);
 
 // Literals in one text (exposed for tests).

@@ -92,13 +92,16 @@ void paintButton(Canvas& c, TextPainter& text, const std::string& name, const st
 void paintPanel(Canvas& c, TextPainter& text, const std::string& style, const std::string& caption)
 {
     float w = c.width(), h = c.height();
-    bool paper = contains(style, "tutorial");
+    // Light panels carry black text (dialogs, unlock and mission windows); dark ones carry white.
+    bool paper = contains(style, "tutorial") || contains(style, "alert");
     Rgba top = paper ? Rgba{250, 242, 220, 255} : Rgba{38, 48, 86, 230};
     Rgba bottom = paper ? Rgba{232, 214, 176, 255} : Rgba{22, 26, 52, 230};
     float r = std::min({w, h, 120.0f}) * 0.12f;
     c.fillRoundRect(0, 0, w, h, r, Canvas::vertical(0, h, top, bottom));
     c.strokeRoundRect(0, 0, w, h, r, std::max(2.0f, std::min(w, h) / 40), paper ? Rgba{150, 110, 60, 255} : Rgba{150, 170, 230, 255});
-    if (paper) {
+    if (contains(style, "alert")) {
+        c.fillRoundRect(w * 0.03f, 8, w * 0.94f, 44, 10, Canvas::solid({150, 110, 60, 255}));
+    } else if (paper) {
         c.fillRoundRect(w * 0.05f, h * 0.05f, w * 0.9f, h * 0.14f, 8, Canvas::solid({150, 110, 60, 255}));
         text.drawCentered(c, caption, w / 2, h * 0.12f, static_cast<int>(w * 0.85f), static_cast<int>(h * 0.1f), kWhite);
         // Ruled lines suggest the page text.
@@ -272,6 +275,26 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         c.line(h * 0.6f, h / 2, w - 8, h / 2, h * 0.1f, {255, 255, 255, 255});
         c.fillRoundRect(h * 0.45f, 4, 12, h - 8, 4, Canvas::solid(roleColor(name)));
         c.line(4, h / 2, h * 0.5f, h / 2, h * 0.3f, {110, 70, 40, 255});
+    } else if (kind == "field") {
+        float w = width, h = height;
+        c.fillRoundRect(0, 0, w, h, h * 0.25f, Canvas::solid({250, 250, 252, 255}));
+        c.strokeRoundRect(0, 0, w, h, h * 0.25f, 2, {120, 130, 160, 255});
+    } else if (kind == "ring") {
+        // The download display: a dark disc, and over it the ring a radial progress timer reveals.
+        float r = std::min(width, height) / 2.0f;
+        if (contains(style, "over")) {
+            c.strokeCircle(width / 2.0f, height / 2.0f, r * 0.8f, r * 0.22f, {90, 200, 255, 255});
+        } else {
+            c.fillCircle(width / 2.0f, height / 2.0f, r - 1, Canvas::solid({16, 20, 40, 200}));
+            c.strokeCircle(width / 2.0f, height / 2.0f, r * 0.8f, r * 0.22f, {60, 70, 100, 255});
+        }
+    } else if (kind == "stamp") {
+        float w = width, h = height;
+        c.strokeRoundRect(2, 2, w - 4, h - 4, h * 0.2f, 4, {220, 50, 50, 255});
+        text.drawCentered(c, caption, w / 2, h / 2, static_cast<int>(w * 0.85f), static_cast<int>(h * 0.5f), {220, 50, 50, 255});
+    } else if (kind == "check") {
+        c.fillRoundRect(1, 1, width - 2.0f, height - 2.0f, 4, Canvas::solid({255, 255, 255, 255}));
+        c.strokeRoundRect(1, 1, width - 2.0f, height - 2.0f, 4, 2, {146, 110, 30, 255});
     } else if (kind == "dot") {
         // Soft round particle: alpha falls off from the centre.
         float r = std::min(width, height) / 2.0f;

@@ -30,7 +30,8 @@ fs::path fakeClient()
                                                 "auto b = load(\"nowhere_to_be_found.png\");\n"
                                                 "auto c = format(\"attribute_%i.png\", n) + name + \"_thumbnail.png\";\n"
                                                 "play(\"SE_select.mp3\"); read(\"shader/MaskPositive.fsh\"); get(\"GDT_avator.json\");\n"
-                                                "save(\"config.dat\"); char q = '\"'; auto d = \"missing_too.mp3\";\n";
+                                                "save(\"config.dat\"); char q = '\"'; auto d = \"missing_too.mp3\";\n"
+                                                "auto e = format(\"progress_%c.png\", d) + format(\"no_family_%02d.png\", n);\n";
     // Folders that are not client sources are not scanned.
     std::ofstream(root / "tests" / "X.cpp") << "auto x = \"only_in_tests.png\";\n";
     return root;
@@ -69,7 +70,7 @@ TEST(AssetCheck, ReportsOnlyTheNamesTheContentLacks)
     std::vector<std::string> names;
     for (auto& m : missing)
         names.push_back(m.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"nowhere_to_be_found.png", "missing_too.mp3"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"nowhere_to_be_found.png", "missing_too.mp3", "no_family_%02d.png"}));
     ASSERT_FALSE(missing.empty());
     EXPECT_EQ(missing[0].file, "app/Title.cpp");
     EXPECT_EQ(missing[0].line, 3);
