@@ -10,23 +10,13 @@
 
 namespace engine {
 
-namespace {
-uint64_t nextOrderOfArrival()
-{
-    static uint64_t counter = 0;
-    return ++counter;
-}
-
-} // namespace
-
 Node* Node::create() { return makeAutoreleased<Node>(); }
 
 Node::Node() = default;
 
 Node::~Node()
 {
-    // Nothing can be scheduled or running here (both managers retain their targets); these only
-    // matter for a node destroyed while never released properly.
+    // Nothing of this node is scheduled or running here: both managers retain their targets.
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -36,7 +26,6 @@ Node::~Node()
 void Node::insertChild(Node* child, int z)
 {
     child->zOrder_ = z;
-    child->orderOfArrival_ = nextOrderOfArrival();
     // The newest arrival goes after every sibling of the same z.
     auto pos = std::upper_bound(children_.begin(), children_.end(), z,
                                 [](int zValue, const Node* n) { return zValue < n->zOrder_; });
@@ -45,7 +34,10 @@ void Node::insertChild(Node* child, int z)
 
 void Node::addChild(Node* child, int z, int tag)
 {
-    if (!child || child == this || child->parent_) return;
+    if (!child || child->parent_) return;
+    // A node cannot become its own descendant: the tree would loop.
+    for (const Node* n = this; n; n = n->parent_)
+        if (n == child) return;
     child->retain();
     insertChild(child, z);
     if (tag != kNoTag) child->tag_ = tag;

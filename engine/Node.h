@@ -30,7 +30,7 @@ public:
     Node();
     ~Node() override;
 
-    // Children.
+    // Children. A node that already has a parent, or is an ancestor of this one, is not added.
     virtual void addChild(Node* child, int z = 0, int tag = kNoTag);
     virtual void removeChild(Node* child, bool cleanup = true);
     void removeChildByTag(int tag, bool cleanup = true);
@@ -152,7 +152,6 @@ private:
     std::vector<Node*> children_;
     int tag_ = kNoTag;
     int zOrder_ = 0;
-    uint64_t orderOfArrival_ = 0;
 
     Vec2 position_;
     Vec2 anchorPoint_;

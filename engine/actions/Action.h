@@ -38,8 +38,9 @@ private:
     int tag_ = kNoTag;
 };
 
-// An action with a fixed duration. The end state is reached when the elapsed time reaches it;
-// a duration of 0 reaches it on the first step.
+// An action with a fixed duration. Every step counts, the first included: an action run
+// between frames has moved by the next frame's dt after that frame. The end state is reached
+// when the elapsed time reaches the duration; a duration of 0 reaches it on the first step.
 class ActionInterval : public Action {
 public:
     ActionInterval* clone() const override = 0;

@@ -83,7 +83,7 @@ TEST_F(FrameTest, ChildrenOrderByZThenArrival)
     EXPECT_EQ(parent->childByTag(Node::kNoTag), nullptr);
 }
 
-// A node has one parent: adding it elsewhere while attached is refused, and removal frees it.
+// A node has one parent and never becomes its own descendant; removal drops the parent's reference.
 TEST_F(FrameTest, ChildHasOneParentAndIsOwnedByIt)
 {
     RefPtr<Node> a = Node::create();
@@ -92,6 +92,10 @@ TEST_F(FrameTest, ChildHasOneParentAndIsOwnedByIt)
     a->addChild(child);
     b->addChild(child);
     a->addChild(a.get());
+    RefPtr<Node> grandchild = Node::create();
+    child->addChild(grandchild.get());
+    grandchild->addChild(a.get());
+    EXPECT_EQ(a->parent(), nullptr);
     EXPECT_EQ(child->parent(), a.get());
     EXPECT_EQ(b->childCount(), 0u);
     EXPECT_EQ(a->childCount(), 1u);
