@@ -1,5 +1,6 @@
 #include "tests/engine/render/RenderFixture.h"
 
+#include "engine/LabelBMFont.h"
 #include "engine/Ref.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
@@ -42,6 +43,7 @@ void RenderFixture::TearDown()
 {
     // GL objects must go while their context exists.
     engine::SpriteFrameCache::shared().removeAllSpriteFrames();
+    engine::BitmapFont::purgeCache();
     engine::TextureCache::shared().removeAllTextures();
     engine::AutoreleasePool::drain();
     engine::Program::purgeStandard();
