@@ -3,6 +3,7 @@
 #include "engine/Director.h"
 #include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
+#include "platform/WebView.h"
 
 using engine::TouchDispatcher;
 using engine::TouchPoint;
@@ -73,6 +74,14 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
         TouchPoint point{it->second.first, fromNormalized(window, event.tfinger.x, event.tfinger.y)};
         fingers_.erase(it);
         dispatcher.touchesEnded({point});
+        return true;
+    }
+    case SDL_MOUSEWHEEL: {
+        // The wheel scrolls the web view under the pointer; up shows what comes before.
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        float steps = event.wheel.preciseY * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+        WebView::scrollAt(fromWindowPoint(window, static_cast<float>(x), static_cast<float>(y)), -steps * kWheelStep);
         return true;
     }
     case SDL_TEXTINPUT:

@@ -23,6 +23,7 @@ private:
     engine::Vec2 fromNormalized(SDL_Window* window, float x, float y) const;
 
     static constexpr int kMouseTouchId = 0;
+    static constexpr float kWheelStep = 40;  // design units a wheel notch scrolls
     bool mouseDown_ = false;
     engine::Vec2 mouseLast_;
     std::map<SDL_FingerID, std::pair<int, engine::Vec2>> fingers_;
