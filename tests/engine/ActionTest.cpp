@@ -365,3 +365,29 @@ TEST_F(FrameTest, CompletionCallbackKeepsItsObjectAlive)
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(gone);
 }
+
+// A call-back may stop every action of its node, its own included, and start new ones: the
+// stopped ones do nothing more, the new ones start with the next frame.
+TEST_F(FrameTest, CallbackMayStopAndReplaceItsOwnActions)
+{
+    Node* node = addNode();
+    node->runAction(MoveBy::create(1, {0, 100}));
+    node->runAction(RepeatForever::create(Sequence::create({
+        DelayTime::create(0.25f),
+        CallFuncN::create([&](Node* n) {
+            log.push_back("switch");
+            n->stopAllActions();
+            n->runAction(MoveBy::create(0.5f, {100, 0}));
+        }),
+        note(log, "never"),
+    })));
+    step(0.25f);
+    EXPECT_THAT(log, ElementsAre("switch"));
+    EXPECT_EQ(node->numberOfRunningActions(), 1u);
+    EXPECT_NEAR(node->position().y, 25, 1e-4);
+    EXPECT_NEAR(node->position().x, 0, 1e-4);
+    step(0.25f);
+    EXPECT_NEAR(node->position().x, 50, 1e-4);
+    EXPECT_NEAR(node->position().y, 25, 1e-4);
+    EXPECT_THAT(log, ElementsAre("switch"));
+}
