@@ -195,7 +195,7 @@ void Scheduler::update(float dt)
         entry.delayDone = true;
         bool last = entry.remaining == 0;
         if (!last && entry.remaining != kRepeatForever) --entry.remaining;
-        // Killed before the call so that a callback re-scheduling its own key is kept.
+        // Ended before its last call, so that inside it the key already reads as unscheduled.
         if (last) killKeyed(entry);
         entry.callback(sinceLast);
     }

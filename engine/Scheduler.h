@@ -40,7 +40,8 @@ public:
     void unscheduleAllWithMinPriority(int minPriority);
 
     // A keyed callback every `interval` seconds (0 = every step), first after `delay`;
-    // `repeat` counts the runs after the first. The callback gets the time since its last run.
+    // `repeat` counts the runs after the first. It runs at most once a step, getting the time
+    // since its last run (or since it was scheduled); a long frame does not cause a burst.
     // Scheduling an existing (target, key) again replaces it.
     void schedule(Ref* target, const std::string& key, std::function<void(float)> callback,
                   float interval, unsigned repeat, float delay, bool paused);
