@@ -201,6 +201,12 @@ void Renderer::flush()
     indices_.clear();
 }
 
+void Renderer::finish()
+{
+    flush();
+    gl::Finish();
+}
+
 void Renderer::pushTarget(unsigned framebuffer, Size pixels, Size design)
 {
     flush();

@@ -57,6 +57,8 @@ public:
                        const DrawState& state);
     // Sends what is batched. Callers that issue GL themselves flush first.
     void flush();
+    // Flushes and waits until the GPU has drawn everything (benchmarks, read-backs).
+    void finish();
 
     // Draw calls issued since the frame began, and in the last finished frame.
     unsigned drawCalls() const { return drawCalls_; }
