@@ -15,14 +15,6 @@ float animationTime(const TrackEntry& entry)
     return std::min(time, duration);
 }
 
-float shortestTurn(float from, float to)
-{
-    float turn = std::fmod(to - from, 360.0f);
-    if (turn > 180) turn -= 360;
-    if (turn < -180) turn += 360;
-    return turn;
-}
-
 bool keysBone(const Animation& animation, const BoneTimeline& timeline)
 {
     return std::any_of(animation.bones.begin(), animation.bones.end(),

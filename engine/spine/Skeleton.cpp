@@ -16,6 +16,8 @@ int keyAt(const std::vector<float>& times, float time)
     return static_cast<int>(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
 }
 
+} // namespace
+
 float shortestTurn(float from, float to)
 {
     float turn = std::fmod(to - from, 360.0f);
@@ -23,8 +25,6 @@ float shortestTurn(float from, float to)
     if (turn < -180) turn += 360;
     return turn;
 }
-
-} // namespace
 
 Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(data))
 {

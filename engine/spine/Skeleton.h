@@ -54,6 +54,9 @@ private:
     const Skin* skin_ = nullptr;
 };
 
+// The turn in degrees (-180..180) that takes angle `from` to angle `to` the short way.
+float shortestTurn(float from, float to);
+
 // Poses the skeleton as `animation` stands at `time`, blended by `alpha` from the current pose
 // (1 = the animation's values). Attachment and draw-order keys switch only when
 // `switchDiscrete` is set. Properties the animation does not key, and keys not yet reached,

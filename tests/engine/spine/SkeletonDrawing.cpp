@@ -33,7 +33,7 @@ protected:
 
 } // namespace
 
-// The body (red) and weapon (green) regions land where the bones put them; a mirrored node
+// The body (red over yellow) and weapon (green) regions land where the bones put them; a mirrored node
 // shows its weapon on the other side; the weapon texture swap shows blue on that node only.
 TEST_F(SkeletonDrawing, RegionsWeaponSwapAndMirroring)
 {
@@ -49,7 +49,8 @@ TEST_F(SkeletonDrawing, RegionsWeaponSwapAndMirroring)
 
     Image* image = draw(root.get());
     ASSERT_TRUE(image);
-    EXPECT_EQ(hex(at(image, 32, 20)), hex(rgba(255, 0, 0)));
+    EXPECT_EQ(hex(at(image, 32, 36)), hex(rgba(255, 0, 0)));   // the picture's top half, upper
+    EXPECT_EQ(hex(at(image, 32, 20)), hex(rgba(255, 255, 0))); // its bottom half, lower
     EXPECT_EQ(hex(at(image, 52, 38)), hex(rgba(0, 255, 0)));
     EXPECT_EQ(hex(at(image, 12, 38)), hex(rgba(0, 255, 0)));
     EXPECT_EQ(hex(at(image, 32, 50)), hex(rgba(0, 0, 0)));
@@ -61,7 +62,7 @@ TEST_F(SkeletonDrawing, RegionsWeaponSwapAndMirroring)
     image = draw(root.get());
     EXPECT_EQ(hex(at(image, 52, 38)), hex(rgba(0, 0, 255)));
     EXPECT_EQ(hex(at(image, 12, 38)), hex(rgba(0, 255, 0)));
-    EXPECT_EQ(hex(at(image, 32, 20)), hex(rgba(255, 0, 0)));
+    EXPECT_EQ(hex(at(image, 32, 36)), hex(rgba(255, 0, 0)));
 
     // Turning the arm by animation moves the weapon: straight up from the shoulder at (42, 38).
     node->setMix(0);
@@ -70,6 +71,19 @@ TEST_F(SkeletonDrawing, RegionsWeaponSwapAndMirroring)
     image = draw(root.get());
     EXPECT_EQ(hex(at(image, 42, 55)), hex(rgba(0, 0, 255)));
     EXPECT_EQ(hex(at(image, 52, 38)), hex(rgba(0, 0, 0)));
+}
+
+// A picture stored turned in the atlas is drawn upright.
+TEST_F(SkeletonDrawing, TurnedAtlasRegionsAreDrawnUpright)
+{
+    RefPtr<Node> root = Node::create();
+    SkeletonNode* node = SkeletonNode::create(dir_ + "fixture.json", dir_ + "turned.atlas");
+    ASSERT_TRUE(node);
+    node->setPosition({32, 8});
+    root->addChild(node);
+    Image* image = draw(root.get());
+    EXPECT_EQ(hex(at(image, 32, 36)), hex(rgba(255, 0, 0)));
+    EXPECT_EQ(hex(at(image, 32, 20)), hex(rgba(255, 255, 0)));
 }
 
 // Opacity cascades from the parent into every slot, times the slot colour's alpha.

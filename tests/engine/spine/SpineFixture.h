@@ -8,7 +8,8 @@
 
 // A small generated figure: a body with an arm holding a weapon, written as skeleton JSON,
 // a text atlas and its page picture. Page regions are solid colours so draws can be checked
-// by pixel: body red, weapon green, the "red" skin's body blue.
+// by pixel: body red over yellow (to show which way up it lands), weapon green, the "red"
+// skin's body blue.
 namespace spine_fixture {
 
 inline const char* kSkeletonJson = R"({
@@ -82,16 +83,34 @@ body_red
   index: -1
 )";
 
+// The same page with the body stored turned a quarter counter-clockwise (its top on the left).
+inline const char* kTurnedAtlas = R"(
+fixture.png
+size: 64,64
+body
+  rotate: true
+  xy: 0, 16
+  size: 16, 16
+weapon
+  xy: 16, 0
+  size: 16, 16
+)";
+
 inline engine::Image* pageImage()
 {
     engine::Image* image = engine::Image::createWithPixels(64, 64, std::vector<uint8_t>(64 * 64 * 4, 0));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 48; ++x)
-            image->setRgbaAt(x, y, x < 16 ? engine::rgba(255, 0, 0) : x < 32 ? engine::rgba(0, 255, 0) : engine::rgba(0, 0, 255));
+            image->setRgbaAt(x, y, x >= 32 ? engine::rgba(0, 0, 255)
+                                   : x >= 16 ? engine::rgba(0, 255, 0)
+                                   : y < 8   ? engine::rgba(255, 0, 0)
+                                             : engine::rgba(255, 255, 0));
+    for (int y = 16; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) image->setRgbaAt(x, y, x < 8 ? engine::rgba(255, 0, 0) : engine::rgba(255, 255, 0));
     return image;
 }
 
-// Writes the three files into a fresh directory and returns it (with a trailing slash).
+// Writes the files into a fresh directory and returns it (with a trailing slash).
 inline std::string writeFiles(const std::string& name)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("gdt_spine_" + name);
@@ -99,6 +118,7 @@ inline std::string writeFiles(const std::string& name)
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "fixture.json") << kSkeletonJson;
     std::ofstream(dir / "fixture.atlas") << kAtlas;
+    std::ofstream(dir / "turned.atlas") << kTurnedAtlas;
     pageImage()->saveToFile((dir / "fixture.png").string());
     return dir.string() + "/";
 }
