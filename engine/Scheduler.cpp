@@ -188,10 +188,15 @@ void Scheduler::update(float dt)
         KeyedEntry& entry = *keyed_[i];
         if (entry.dead || entry.record->paused) continue;
         entry.elapsed += dt;
+        entry.sinceLast += dt;
         double due = entry.delayDone ? entry.interval : entry.delay;
         if (entry.elapsed + kTimeSlack < due) continue;
-        float sinceLast = static_cast<float>(entry.elapsed);
-        entry.elapsed = 0;
+        float sinceLast = static_cast<float>(entry.sinceLast);
+        entry.sinceLast = 0;
+        // Keep the part of the frame past the due time, so that uneven frames do not slow an
+        // interval down; beyond one interval it is dropped, so that a long frame causes no burst.
+        entry.elapsed = std::max(0.0, entry.elapsed - due);
+        if (entry.interval <= 0 || entry.elapsed >= entry.interval) entry.elapsed = 0;
         entry.delayDone = true;
         bool last = entry.remaining == 0;
         if (!last && entry.remaining != kRepeatForever) --entry.remaining;

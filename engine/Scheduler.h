@@ -40,8 +40,9 @@ public:
     void unscheduleAllWithMinPriority(int minPriority);
 
     // A keyed callback every `interval` seconds (0 = every step), first after `delay`;
-    // `repeat` counts the runs after the first. It runs at most once a step, getting the time
-    // since its last run (or since it was scheduled); a long frame does not cause a burst.
+    // `repeat` counts the runs after the first. It keeps its rhythm over uneven frames but runs
+    // at most once a step (a long frame causes no burst), getting the time since its last run
+    // (or since it was scheduled).
     // Scheduling an existing (target, key) again replaces it.
     void schedule(Ref* target, const std::string& key, std::function<void(float)> callback,
                   float interval, unsigned repeat, float delay, bool paused);
@@ -77,7 +78,8 @@ private:
         std::function<void(float)> callback;
         double interval, delay;
         unsigned remaining;  // runs left after the next one; kRepeatForever never counts down
-        double elapsed = 0;
+        double elapsed = 0;    // towards the next due time
+        double sinceLast = 0;  // what the callback is told
         bool delayDone = false;
         bool dead = false;
     };

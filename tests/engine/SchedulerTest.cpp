@@ -84,6 +84,7 @@ TEST_F(FrameTest, KeyedCallbackIntervalsRepeatsAndDelays)
         {"once after a delay", 0, 0, 0.5f, 0.25f, 8, {0.5f}, {0.5f}},
         {"once on the next frame", 0, 0, 0, 0.1f, 5, {0.1f}, {0.1f}},
         {"long frame runs once", 0.1f, Node::kRepeatForever, 0, 0.35f, 2, {0.35f, 0.7f}, {0.35f, 0.35f}},
+        {"uneven frames keep the rhythm", 1, Node::kRepeatForever, 0, 0.3f, 10, {1.2f, 2.1f, 3.0f}, {1.2f, 0.9f, 0.9f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
