@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -35,9 +36,9 @@ bool endsWith(const std::string& s, const std::string& suffix)
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string setPath(const std::string& name)
+std::string setPath(const std::string& name, const std::string& set = kMainSet)
 {
-    return std::string(kServeRoot) + kMainSet + "/" + name;
+    return std::string(kServeRoot) + set + "/" + name;
 }
 
 std::string appPath(const std::string& name)
@@ -57,6 +58,42 @@ const char* const kFixedEffects[] = {"EF_energy_tame", "EF_power_up", "EF_guard"
 const char* const kHomeFigures[] = {"Home_Bras", "Home_Pellunor", "Home_Tarquel", "Home_Vessik", "Home_Odry"};
 
 const char* const kFontSource = GDT_CONTENT_FONT;
+
+// A quest map the client can show: areas with their keys, a block picture that exists, previous
+// areas of the same map, and stories that the quest story set holds.
+void checkQuestMap(const std::string& name, const std::string& text, const std::set<std::string>& frames,
+                   const std::set<std::string>& scenes)
+{
+    rapidjson::Document d;
+    d.Parse(text.c_str(), text.size());
+    if (d.HasParseError() || !d.IsObject())
+        throw ContentError("map " + name + " is not a JSON object");
+    std::set<std::string> areas;
+    for (auto& m : d.GetObject())
+        if (std::string(m.name.GetString()) != "eventData")
+            areas.insert(m.name.GetString());
+    if (areas.empty())
+        throw ContentError("map " + name + " has no area (its clear percentage would divide by zero)");
+    for (auto& m : d.GetObject()) {
+        std::string key = m.name.GetString();
+        if (key == "eventData")
+            continue;
+        std::string where = "map " + name + " area " + key;
+        const auto& a = m.value;
+        if (!a.IsObject() || !a.HasMember("areaId") || !a["areaId"].IsString() || !a.HasMember("type") || !a["type"].IsString() ||
+            !a.HasMember("x") || !a["x"].IsNumber() || !a.HasMember("y") || !a["y"].IsNumber())
+            throw ContentError(where + ": needs \"areaId\", \"type\", \"x\" and \"y\"");
+        if (!frames.count(std::string("story_block_") + a["type"].GetString() + ".png"))
+            throw ContentError(where + ": no block picture for type \"" + a["type"].GetString() + "\"");
+        if (a.HasMember("eventId") && a["eventId"].IsString() && a["eventId"].GetStringLength() &&
+            !scenes.count(a["eventId"].GetString()))
+            throw ContentError(where + ": the story set GDT_script has no scene \"" + a["eventId"].GetString() + "\"");
+        if (a.HasMember("previousAreaId"))
+            for (auto& p : a["previousAreaId"].GetArray())
+                if (!p.IsString() || !areas.count(p.GetString()))
+                    throw ContentError(where + ": previous area not in this map");
+    }
+}
 
 } // namespace
 
@@ -106,9 +143,10 @@ std::vector<SoundEntry> parseSounds(const std::string& text, const std::string& 
         if (!(words >> place >> e.spec.name >> e.spec.kind >> e.spec.pitch >> e.spec.seconds) || (place != "app" && place != "gdt") ||
             e.spec.seconds <= 0 || e.spec.seconds > 30)
             throw ContentError(sourceName + ":" + std::to_string(number) + ": expected \"app|gdt name kind pitch seconds\"");
-        e.inSet = place == "gdt";
-        if (e.inSet)
+        if (place == "gdt") {
+            e.set = kMainSet;
             requireSafeSetFileName(e.spec.name, "sound");
+        }
         else
             requireSafeRelativeName(e.spec.name, "sound");
         out.push_back(e);
@@ -130,7 +168,7 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
         pictureNames.insert(p.name);
     auto addSetPicture = [&](const std::string& name, int w, int h, const std::string& style) {
         if (pictureNames.insert(name).second)
-            plan.manifest_.pictures.push_back({Placement::SetFile, "", name, w, h, style, ""});
+            plan.manifest_.pictures.push_back({Placement::SetFile, "", kMainSet, name, w, h, style, ""});
     };
 
     std::vector<std::string> attacks;
@@ -142,7 +180,7 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
         addSetPicture(w.imageName + "_ST.png", 320, 320, "weapon");
         bool soundKnown = w.hitSound.empty();
         for (auto& s : plan.sounds_)
-            soundKnown = soundKnown || (s.inSet && s.spec.name == w.hitSound);
+            soundKnown = soundKnown || (s.set == kMainSet && s.spec.name == w.hitSound);
         if (!soundKnown)
             throw ContentError("weapon " + std::to_string(w.baseId) + " plays \"" + w.hitSound + "\", which sounds.txt does not make for the GDT set");
     }
@@ -192,6 +230,45 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
     gacha.start[2] = 0.6;
     plan.particles_ = {skill, unlock, lock, gacha};
 
+    namespace fs = std::filesystem;
+    std::vector<fs::path> scriptFolders;
+    if (fs::is_directory(sourceDir + "/scripts"))
+        for (auto& entry : fs::directory_iterator(sourceDir + "/scripts"))
+            if (entry.is_directory())
+                scriptFolders.push_back(entry.path());
+    std::sort(scriptFolders.begin(), scriptFolders.end());
+    for (const fs::path& folder : scriptFolders) {
+        ScriptSet set = loadScriptSet(folder.string(), folder.filename().string());
+        for (PictureEntry p : set.pictures) {
+            p.set = set.name;
+            plan.manifest_.pictures.push_back(p);
+        }
+        for (const SoundSpec& sound : set.sounds)
+            plan.sounds_.push_back({set.name, sound});
+        plan.scriptSets_.push_back(std::move(set));
+    }
+
+    std::set<std::string> frames;
+    for (auto& p : plan.manifest_.pictures)
+        if (!p.atlas.empty())
+            frames.insert(p.name);
+    std::set<std::string> questScenes;
+    for (const ScriptSet& set : plan.scriptSets_)
+        if (set.name == "GDT_script")
+            questScenes = set.scenes;
+    std::vector<fs::path> mapFiles;
+    if (fs::is_directory(sourceDir + "/maps"))
+        for (auto& entry : fs::directory_iterator(sourceDir + "/maps"))
+            if (entry.path().extension() == ".dat")
+                mapFiles.push_back(entry.path());
+    std::sort(mapFiles.begin(), mapFiles.end());
+    for (const fs::path& file : mapFiles) {
+        std::string name = file.filename().string();
+        std::string text = readSource(file.string());
+        checkQuestMap(name, text, frames, questScenes);
+        plan.maps_.push_back({name, text});
+    }
+
     plan.buildJobs();
     return plan;
 }
@@ -200,10 +277,10 @@ void ContentPlan::buildJobs()
 {
     jobs_.clear();
     setFiles_.clear();
-    auto inSet = [&](const std::string& name) {
+    auto inSet = [&](const std::string& name, const std::string& set = kMainSet) {
         requireSafeSetFileName(name, "set file");
-        setFiles_.push_back(name);
-        return setPath(name);
+        setFiles_[set].push_back(name);
+        return setPath(name, set);
     };
     auto textJob = [&](std::vector<std::string> paths, std::vector<std::string> texts) {
         jobs_.push_back({paths, [paths, texts](Context&) {
@@ -221,7 +298,7 @@ void ContentPlan::buildJobs()
         if (e.placement != Placement::SetFile)
             paths.push_back(appPath(e.name));
         if (e.placement == Placement::SetFile || e.placement == Placement::FrameAndSetFile)
-            paths.push_back(inSet(e.name));
+            paths.push_back(inSet(e.name, e.set));
         jobs_.push_back({paths, [i, paths, jpg = endsWith(e.name, ".jpg")](Context& c) {
                              std::vector<uint8_t> bytes = jpg ? encodeJpg(c.picture(i)) : encodePng(c.picture(i));
                              Outputs out;
@@ -263,7 +340,7 @@ void ContentPlan::buildJobs()
 
     for (size_t i = 0; i < sounds_.size(); ++i) {
         const SoundEntry& s = sounds_[i];
-        std::string path = s.inSet ? inSet(s.spec.name) : appPath(s.spec.name);
+        std::string path = s.set.empty() ? appPath(s.spec.name) : inSet(s.spec.name, s.set);
         jobs_.push_back({{path}, [spec = s.spec, path, i](Context& c) {
                              return Outputs{{path, encodeMp3(synthesize(spec), c.workDir, "sound" + std::to_string(i))}};
                          }});
@@ -288,9 +365,18 @@ void ContentPlan::buildJobs()
     textJob({inSet("GDT_weapon.json")}, {master_.weaponJson});
     textJob({inSet("GDT_setting.json")}, {"{\n    \"gachaBackground\": \"gacha_bg.png\"\n}\n"});
 
-    std::sort(setFiles_.begin(), setFiles_.end());
-    if (std::adjacent_find(setFiles_.begin(), setFiles_.end()) != setFiles_.end())
-        throw ContentError("two sources make the same GDT file \"" + *std::adjacent_find(setFiles_.begin(), setFiles_.end()) + "\"");
+    for (const auto& [name, text] : maps_)
+        textJob({inSet(name)}, {text});
+    for (const ScriptSet& set : scriptSets_)
+        textJob({inSet("system.dat", set.name), inSet("scriptDatas.dat", set.name), inSet("scriptPoints.dat", set.name)},
+                {set.systemDat, set.scriptDatas, set.scriptPoints});
+
+    for (auto& [set, names] : setFiles_) {
+        std::sort(names.begin(), names.end());
+        auto twice = std::adjacent_find(names.begin(), names.end());
+        if (twice != names.end())
+            throw ContentError("two sources make the same file \"" + *twice + "\" of the set " + set);
+    }
 }
 
 ContentCatalog ContentPlan::catalog() const
@@ -298,7 +384,8 @@ ContentCatalog ContentPlan::catalog() const
     ContentCatalog c;
     for (const Job& j : jobs_)
         c.paths.insert(j.paths.begin(), j.paths.end());
-    c.paths.insert(setPath("version.dat"));
+    for (auto& [set, names] : setFiles_)
+        c.paths.insert(setPath("version.dat", set));
     for (const std::string& atlas : manifest_.atlases)
         c.atlasFrames[atlas];
     for (const PictureEntry& p : manifest_.pictures)
@@ -344,13 +431,22 @@ std::map<std::string, std::vector<uint8_t>> ContentPlan::generate(TextPainter& t
     if (failure)
         std::rethrow_exception(failure);
 
-    // The set's version rises only when its file list or any file's bytes changed.
-    std::map<std::string, std::vector<uint8_t>> setFiles;
-    for (const std::string& name : setFiles_)
-        setFiles[name] = files.at(setPath(name));
-    int version = nextSetVersion(setFiles, existing(setPath("version.dat")),
-                                 [&](const std::string& name) { return existing(setPath(name)); });
-    files[setPath("version.dat")] = bytesOf(versionDat(version, setFiles));
+    // A set's version rises only when its file list or any file's bytes changed.
+    for (auto& [set, names] : setFiles_) {
+        std::map<std::string, std::vector<uint8_t>> setFiles;
+        for (const std::string& name : names)
+            setFiles[name] = files.at(setPath(name, set));
+        int version = nextSetVersion(setFiles, existing(setPath("version.dat", set)),
+                                     [&, set = set](const std::string& name) { return existing(setPath(name, set)); });
+        SceneFiles scenes;
+        const SceneFiles* sceneMode = nullptr;
+        for (const ScriptSet& s : scriptSets_)
+            if (s.name == set) {
+                scenes = {s.unique, s.require};
+                sceneMode = &scenes;
+            }
+        files[setPath("version.dat", set)] = bytesOf(versionDat(version, setFiles, sceneMode));
+    }
     return files;
 }
 

@@ -3,6 +3,7 @@
 #include "content/core/Manifest.h"
 #include "content/core/MasterData.h"
 #include "content/core/Particles.h"
+#include "content/core/ScriptSet.h"
 #include "content/core/SoundSynth.h"
 #include "content/core/SpineFigure.h"
 
@@ -25,7 +26,7 @@ inline constexpr const char* kServeRoot = "serve/";
 inline constexpr const char* kMainSet = "GDT";
 
 struct SoundEntry {
-    bool inSet = false; // GDT set instead of the application resources
+    std::string set; // content set folder, or empty for the application resources
     SoundSpec spec;
 };
 
@@ -52,6 +53,7 @@ public:
     const Manifest& manifest() const { return manifest_; }
     const std::vector<FigureSpec>& figures() const { return figures_; }
     const std::vector<SoundEntry>& sounds() const { return sounds_; }
+    const std::vector<ScriptSet>& scriptSets() const { return scriptSets_; }
 
 private:
     struct Context;
@@ -69,7 +71,9 @@ private:
     std::vector<SoundEntry> sounds_;
     std::vector<ParticleSpec> particles_;
     std::vector<Job> jobs_;
-    std::vector<std::string> setFiles_; // names inside serve/GDT/, for its version.dat
+    std::vector<ScriptSet> scriptSets_;
+    std::vector<std::pair<std::string, std::string>> maps_; // quest map file name, text
+    std::map<std::string, std::vector<std::string>> setFiles_; // set → names inside serve/<set>/, for its version.dat
 };
 
 // Reads a whole source file or throws ContentError.

@@ -12,6 +12,7 @@ enum class Placement { Frame, AppFile, SetFile, FrameAndSetFile };
 struct PictureEntry {
     Placement placement = Placement::Frame;
     std::string atlas; // for frames
+    std::string set = "GDT"; // the content set of set files
     std::string name;
     int width = 0;
     int height = 0;

@@ -17,7 +17,7 @@ int32_t contentChecksum(const std::vector<uint8_t>& bytes)
     return static_cast<int32_t>(sum);
 }
 
-std::string versionDat(int version, const std::map<std::string, std::vector<uint8_t>>& files)
+std::string versionDat(int version, const std::map<std::string, std::vector<uint8_t>>& files, const SceneFiles* scenes)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
@@ -44,6 +44,23 @@ std::string versionDat(int version, const std::map<std::string, std::vector<uint
         w.Uint64(bytes.size());
     }
     w.EndObject();
+    if (scenes) {
+        w.Key("unique");
+        w.StartArray();
+        for (const std::string& name : scenes->unique)
+            w.String(name.c_str());
+        w.EndArray();
+        w.Key("require");
+        w.StartObject();
+        for (auto& [scene, names] : scenes->require) {
+            w.Key(scene.c_str());
+            w.StartArray();
+            for (const std::string& name : names)
+                w.String(name.c_str());
+            w.EndArray();
+        }
+        w.EndObject();
+    }
     w.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }

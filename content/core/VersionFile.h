@@ -12,8 +12,15 @@ namespace content {
 // Sum of all bytes, each read as a signed 8-bit value, wrapping in a 32-bit signed integer.
 int32_t contentChecksum(const std::vector<uint8_t>& bytes);
 
-// The set's "version.dat": "version", "files" (sorted), "checksum" and "fileSize" objects.
-std::string versionDat(int version, const std::map<std::string, std::vector<uint8_t>>& files);
+// Scene mode of a story set: files every scene needs, and the files of each scene.
+struct SceneFiles {
+    std::vector<std::string> unique;
+    std::map<std::string, std::vector<std::string>> require;
+};
+
+// The set's "version.dat": "version", "files" (sorted), "checksum" and "fileSize" objects, and
+// for story sets "unique" and "require".
+std::string versionDat(int version, const std::map<std::string, std::vector<uint8_t>>& files, const SceneFiles* scenes = nullptr);
 
 // The version and file list of an existing version.dat (version 0 and no files when unreadable).
 struct PreviousVersion {

@@ -1,0 +1,216 @@
+#include "content/core/ScriptSet.h"
+
+#include "content/core/ContentError.h"
+#include "content/core/SafeName.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace content {
+
+namespace {
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw ContentError("cannot read the source " + path.string());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct SceneScan {
+    std::set<std::string> files;
+    std::set<std::string> calls;
+};
+
+// Command lines name files under these keys; "call" names other scenes.
+SceneScan scanScene(const std::string& scene, const std::string& text)
+{
+    if (text.empty() || text.back() != '\n')
+        throw ContentError("scene " + scene + " must end with a line break (text after the last one is never read)");
+    SceneScan scan;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0, ifDepth = 0;
+    bool inSelect = false;
+    int labels = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string where = "scene " + scene + " line " + std::to_string(number);
+        if (line.rfind("@@", 0) != 0)
+            continue;
+        size_t brace = line.find('{');
+        std::string command = line.substr(2, brace == std::string::npos ? std::string::npos : brace - 2);
+        rapidjson::Document params;
+        if (brace != std::string::npos) {
+            std::string json = line.substr(brace);
+            params.Parse(json.c_str(), json.size());
+            if (params.HasParseError() || !params.IsObject())
+                throw ContentError(where + ": the parameters of @@" + command + " are not one JSON object");
+        } else {
+            params.SetObject();
+        }
+        if (command == "external")
+            throw ContentError(where + ": @@external stops the story with no way to resume it");
+        if (command == "layercommand" && !(params.HasMember("wait") && params["wait"].IsBool() && !params["wait"].GetBool()))
+            throw ContentError(where + ": @@layercommand needs \"wait\": false, or the story never continues");
+        if (command == "if")
+            ++ifDepth;
+        if (command == "endif" && --ifDepth < 0)
+            throw ContentError(where + ": @@endif without @@if");
+        if (command == "select") {
+            inSelect = true;
+            labels = 0;
+        }
+        if (command == "selectlabel")
+            ++labels;
+        if (command == "endselect") {
+            if (!inSelect || labels == 0)
+                throw ContentError(where + ": @@endselect needs a @@select with at least one @@selectlabel");
+            inSelect = false;
+        }
+        for (const char* key : {"file", "faceFile", "pattern"})
+            if (params.HasMember(key) && params[key].IsString() && params[key].GetStringLength() > 0)
+                scan.files.insert(params[key].GetString());
+        if ((command == "call" || command == "selectlabel") && params.HasMember(command == "call" ? "id" : "call")) {
+            const auto& target = params[command == "call" ? "id" : "call"];
+            if (target.IsString() && std::string(target.GetString()).find("${") == std::string::npos)
+                scan.calls.insert(target.GetString());
+        }
+    }
+    if (ifDepth != 0)
+        throw ContentError("scene " + scene + ": @@if without @@endif");
+    if (inSelect)
+        throw ContentError("scene " + scene + ": @@select without @@endselect");
+    return scan;
+}
+
+void requireMembers(const rapidjson::Value& object, std::initializer_list<const char*> keys, const std::string& where)
+{
+    for (const char* key : keys)
+        if (!object.HasMember(key))
+            throw ContentError(where + " lacks \"" + key + "\"");
+}
+
+} // namespace
+
+ScriptSet loadScriptSet(const std::string& folder, const std::string& name)
+{
+    namespace fs = std::filesystem;
+    requireSafeSetFileName(name, "script set");
+    ScriptSet set;
+    set.name = name;
+    fs::path root(folder);
+
+    Manifest pictures = parseManifest(readText(root / "pictures.txt"), name + "/pictures.txt");
+    for (PictureEntry& p : pictures.pictures) {
+        if (p.placement != Placement::SetFile)
+            throw ContentError(name + "/pictures.txt: story pictures are set files (\"gdt\" lines)");
+        set.pictures.push_back(p);
+    }
+    std::set<std::string> available;
+    for (auto& p : set.pictures)
+        available.insert(p.name);
+    {
+        std::istringstream in(readText(root / "sounds.txt"));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string place;
+            SoundSpec s;
+            if (line.empty() || line[0] == '#')
+                continue;
+            if (!(words >> place >> s.name >> s.kind >> s.pitch >> s.seconds) || place != "gdt")
+                throw ContentError(name + "/sounds.txt: expected \"gdt name kind pitch seconds\"");
+            requireSafeSetFileName(s.name, "sound");
+            available.insert(s.name);
+            set.sounds.push_back(s);
+        }
+    }
+
+    // "system.dat" must carry every member; the launcher refuses a file that lacks one.
+    std::string system = readText(root / "system.json");
+    rapidjson::Document d;
+    d.Parse(system.c_str(), system.size());
+    if (d.HasParseError() || !d.IsObject())
+        throw ContentError(name + "/system.json is not a JSON object");
+    requireMembers(d, {"width", "height", "imageLayer", "textLayer", "icon", "select"}, name + "/system.json");
+    std::set<std::string> systemFiles;
+    for (auto& layer : d["textLayer"].GetArray()) {
+        requireMembers(layer, {"id", "fontName", "x", "y", "layerWidth", "layerHeight", "width", "height", "fontSize", "fontColor",
+                               "borderColor", "alreadyFontColor", "paddingLeft", "paddingTop", "background", "label", "face", "icon"},
+                       name + "/system.json text layer");
+        const auto& bg = layer["background"];
+        if (bg.HasMember("image") && bg["image"].IsString() && bg["image"].GetStringLength())
+            systemFiles.insert(bg["image"].GetString());
+    }
+    for (auto& icon : d["icon"].GetArray())
+        for (auto& image : icon["images"].GetArray())
+            systemFiles.insert(image.GetString());
+    if (d["select"].HasMember("image") && d["select"]["image"].IsString())
+        systemFiles.insert(d["select"]["image"].GetString());
+    set.systemDat = system;
+
+    std::vector<fs::path> sceneFiles;
+    for (auto& entry : fs::directory_iterator(root / "scenes"))
+        if (entry.path().extension() == ".txt")
+            sceneFiles.push_back(entry.path());
+    std::sort(sceneFiles.begin(), sceneFiles.end());
+    std::map<std::string, SceneScan> scans;
+    rapidjson::Document points(rapidjson::kObjectType);
+    for (const fs::path& file : sceneFiles) {
+        std::string scene = file.stem().string();
+        std::string text = readText(file);
+        scans[scene] = scanScene(scene, text);
+        set.scenes.insert(scene);
+        // Offsets of the scene's first and last byte, both inclusive.
+        rapidjson::Value range(rapidjson::kArrayType);
+        range.PushBack(static_cast<uint64_t>(set.scriptDatas.size()), points.GetAllocator());
+        set.scriptDatas += text;
+        range.PushBack(static_cast<uint64_t>(set.scriptDatas.size() - 1), points.GetAllocator());
+        points.AddMember(rapidjson::Value(scene.c_str(), points.GetAllocator()), range, points.GetAllocator());
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetIndent(' ', 4);
+    writer.SetFormatOptions(rapidjson::kFormatSingleLineArray);
+    points.Accept(writer);
+    set.scriptPoints = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+
+    for (const std::string& f : systemFiles)
+        if (!available.count(f))
+            throw ContentError(name + "/system.json names \"" + f + "\", which the set does not make");
+    set.unique = {"system.dat", "scriptDatas.dat", "scriptPoints.dat"};
+    set.unique.insert(set.unique.end(), systemFiles.begin(), systemFiles.end());
+
+    for (auto& [scene, scan] : scans) {
+        for (const std::string& f : scan.files)
+            if (!available.count(f))
+                throw ContentError("scene " + scene + " names \"" + f + "\", which the set " + name + " does not make");
+        for (const std::string& c : scan.calls)
+            if (!scans.count(c))
+                throw ContentError("scene " + scene + " calls \"" + c + "\", which the set " + name + " does not hold");
+        // A scene downloads its own files and those of every scene it can reach.
+        std::set<std::string> files, seen{scene};
+        std::vector<std::string> todo{scene};
+        while (!todo.empty()) {
+            std::string s = todo.back();
+            todo.pop_back();
+            files.insert(scans[s].files.begin(), scans[s].files.end());
+            for (const std::string& c : scans[s].calls)
+                if (seen.insert(c).second)
+                    todo.push_back(c);
+        }
+        set.require[scene] = std::vector<std::string>(files.begin(), files.end());
+    }
+    return set;
+}
+
+} // namespace content
