@@ -108,21 +108,22 @@ TEST_F(DirectorDrawTest, FadeDownSlidesTheOldSceneAway)
     EXPECT_EQ(blue(pixelAfterFrame(32, 10)), 255);
 }
 
-TEST_F(DirectorDrawTest, CrossFadeGoesFromOldToNew)
+// A quarter of the way the new scene covers the old at a quarter of its opacity; the old
+// scene's colour shows through in proportion, and at the end only the new one is left.
+TEST_F(DirectorDrawTest, CrossFadeBlendsOldAndNew)
 {
     director.runWithScene(filled({255, 0, 0, 255}));
     director.replaceScene(TransitionCrossFade::create(1.0f, filled({0, 0, 255, 255})));
     director.step(0);
-    EXPECT_EQ(red(pixelAfterFrame(32, 32)), 255);
+    EXPECT_EQ(pixelAfterFrame(32, 32), 0xFF0000FFu);
     director.step(0.25f);
     uint32_t early = pixelAfterFrame(32, 32);
-    EXPECT_LT(red(early), 255);
-    EXPECT_GT(red(early), 0);
+    EXPECT_NEAR(red(early), 191, 3);
+    EXPECT_NEAR(blue(early), 64, 3);
     director.step(0.5f);
     uint32_t late = pixelAfterFrame(32, 32);
-    EXPECT_EQ(red(late), 0);
-    EXPECT_GT(blue(late), 0);
-    EXPECT_LT(blue(late), 255);
+    EXPECT_NEAR(red(late), 64, 3);
+    EXPECT_NEAR(blue(late), 191, 3);
     director.step(0.25f);
     EXPECT_EQ(pixelAfterFrame(32, 32), 0x0000FFFFu);
 }
