@@ -391,3 +391,33 @@ TEST_F(FrameTest, CallbackMayStopAndReplaceItsOwnActions)
     EXPECT_NEAR(node->position().y, 25, 1e-4);
     EXPECT_THAT(log, ElementsAre("switch"));
 }
+
+// Reverses play backwards: a sequence in the opposite order, a spawn with its shorter parts
+// waiting so that all end together; absolute actions have none.
+TEST_F(FrameTest, ReversesPlayBackwards)
+{
+    Node* node = addNode();
+    ActionInterval* out = Spawn::create({MoveBy::create(1, {100, 0}), RotateBy::create(0.5f, 90)});
+    node->runAction(Sequence::create({out, out->reverse()}));
+    step(1);
+    EXPECT_NEAR(node->position().x, 100, 1e-4);
+    EXPECT_NEAR(node->rotation(), 90, 1e-4);
+    step(0.5f);
+    EXPECT_NEAR(node->position().x, 50, 1e-4);
+    EXPECT_NEAR(node->rotation(), 90, 1e-4);  // the turn waits for the last half
+    step(0.5f);
+    EXPECT_NEAR(node->position().x, 0, 1e-4);
+    EXPECT_NEAR(node->rotation(), 0, 1e-4);
+
+    Sequence* there = Sequence::create({MoveBy::create(0.5f, {10, 0}), RotateBy::create(0.5f, 90)});
+    node->runAction(there->reverse());
+    step(0.5f);
+    EXPECT_NEAR(node->rotation(), -90, 1e-4);
+    EXPECT_NEAR(node->position().x, 0, 1e-4);
+    step(0.5f);
+    EXPECT_NEAR(node->position().x, -10, 1e-4);
+
+    EXPECT_EQ(MoveTo::create(1, {0, 0})->reverse(), nullptr);
+    EXPECT_EQ(Sequence::create({MoveBy::create(1, {1, 0}), MoveTo::create(1, {0, 0})})->reverse(), nullptr);
+    EXPECT_EQ(ScaleBy::create(1, 0)->reverse(), nullptr);
+}
