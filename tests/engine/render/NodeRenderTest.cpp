@@ -11,11 +11,23 @@
 #include "engine/TextureCache.h"
 #include "engine/render/Program.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/ShaderNames.h"
 #include "engine/render/Texture.h"
 
 using namespace engine;
 
 namespace {
+
+// A sprite that sets its program's uniform in its own draw, the way timed shader sprites do.
+class TimedSprite : public Sprite {
+public:
+    float time = 0;
+    void draw(Renderer& renderer, const Transform& world) override
+    {
+        program()->setUniform("u_time", time);
+        Sprite::draw(renderer, world);
+    }
+};
 
 class NodeRender : public RenderFixture {
 protected:
@@ -203,6 +215,32 @@ void main()
     sprite->setProgram(nullptr);
     image = render(root.get());
     EXPECT_EQ(hex(at(image, 8, 8)), hex(rgba(0, 255, 0)));
+}
+
+TEST_F(NodeRender, OverriddenDrawsSharingAProgramKeepTheirOwnUniforms)
+{
+    RefPtr<Program> program = Program::createWithSources(shader::kStandardVertexSource, R"(
+#ifdef GL_ES
+precision mediump float;
+#endif
+varying vec4 v_color;
+uniform float u_time;
+void main() { gl_FragColor = vec4(u_time, 1.0 - u_time, 0.0, 1.0); }
+)");
+    ASSERT_TRUE(program);
+    RefPtr<Node> root = Node::create();
+    for (int i = 0; i < 2; ++i) {
+        auto* s = makeAutoreleased<TimedSprite>();
+        s->initWithTexture(solid({255, 255, 255, 255}), Rect(0, 0, 4, 4));
+        s->setProgram(program.get());
+        s->setAnchorPoint({0, 0});
+        s->setPosition({float(i * 8), 0});
+        s->time = float(i);
+        root->addChild(s);
+    }
+    Image* image = render(root.get());
+    EXPECT_EQ(hex(at(image, 1, 1)), hex(rgba(0, 255, 0)));
+    EXPECT_EQ(hex(at(image, 9, 1)), hex(rgba(255, 0, 0)));
 }
 
 TEST_F(NodeRender, ProgressTimersShowTheirShareAndDrawNodeLinesHaveWidth)

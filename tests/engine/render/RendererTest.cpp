@@ -119,3 +119,34 @@ TEST_F(RenderFixture, NestedClipsIntersectAndPopRestores)
     EXPECT_EQ(hex(at(image, 4, 4)), hex(rgba(0, 0, 0)));      // outside the outer clip
     EXPECT_EQ(hex(at(image, 62, 2)), hex(rgba(0, 0, 255)));   // unclipped again
 }
+
+// Both context kinds must give the same pixels: tests and golden checks run on either.
+TEST(GraphicsContextKinds, Gl21AndGles2DrawTheSamePixels)
+{
+    std::vector<uint8_t> results[2];
+    int index = 0;
+    for (auto api : {GraphicsOptions::Api::GL21, GraphicsOptions::Api::GLES2}) {
+        GraphicsOptions options;
+        options.api = api;
+        options.width = 16;
+        options.height = 16;
+        options.hidden = true;
+        std::string error;
+        auto context = GraphicsContext::create(options, &error);
+        ASSERT_TRUE(context) << error;
+        EXPECT_FALSE(context->rendererName().empty());
+        {
+            Renderer renderer;
+            RefPtr<Texture> texture = quadrantTexture();
+            renderer.beginFrame(context->drawableSize(), {16, 16}, {0, 0, 0, 1});
+            renderer.drawQuad(rectQuad(2, 2, 12, 12, {255, 200, 100, 180}), {texture.get(), nullptr, nullptr, {}});
+            renderer.endFrame();
+            RefPtr<Image> image = renderer.readPixels(0, 0, 16, 16);
+            results[index++] = image->pixels();
+            texture = nullptr;
+            AutoreleasePool::drain();
+            Program::purgeStandard();
+        }
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
