@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace engine {
@@ -52,6 +53,31 @@ int openLibraries(lua_State* L)
     return 0;
 }
 
+// Backtracking over a subject of n characters with q quantifiers may take about n^(q+1)
+// steps, all inside one C call; refuse what could take longer than a moment (and patterns
+// long enough to exhaust the C stack through the matcher's recursion).
+int guardedPattern(lua_State* L)
+{
+    size_t subjectLength = 0, patternLength = 0;
+    luaL_checklstring(L, 1, &subjectLength);
+    const char* pattern = luaL_checklstring(L, 2, &patternLength);
+    // string.find with its "plain" argument searches without patterns.
+    const bool plainFind = lua_toboolean(L, lua_upvalueindex(2)) && lua_toboolean(L, 4);
+    if (!plainFind) {
+        int quantifiers = 0;
+        for (size_t i = 0; i < patternLength; ++i) {
+            if (pattern[i] == '%') ++i;
+            else if (pattern[i] == '*' || pattern[i] == '+' || pattern[i] == '-' || pattern[i] == '?') ++quantifiers;
+        }
+        const double work = std::pow(static_cast<double>(subjectLength) + 1, quantifiers + 1);
+        if (patternLength > 256 || work > 1e8) return luaL_error(L, "pattern too complex for its subject");
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 std::string errorText(lua_State* L, int status)
 {
     if (status == LUA_ERRMEM) return "not enough memory";
@@ -93,11 +119,18 @@ void LuaSandbox::open()
     L_ = lua_newstate(&LuaSandbox::allocate, this);
     if (!L_) return;
     lua_cpcall(L_, openLibraries, nullptr);
-    // string.rep loops in C without running instructions: bound its result by the memory cap.
+    // These loop in C, where the instruction budget cannot stop them: string.rep is bounded by
+    // the memory cap, pattern matching by the work its backtracking may take.
     lua_getfield(L_, LUA_GLOBALSINDEX, "string");
     lua_getfield(L_, -1, "rep");
     lua_pushcclosure(L_, &LuaSandbox::stringRep, 1);
     lua_setfield(L_, -2, "rep");
+    for (const char* name : {"find", "match", "gmatch", "gsub"}) {
+        lua_getfield(L_, -1, name);
+        lua_pushboolean(L_, std::string_view(name) == "find");
+        lua_pushcclosure(L_, &guardedPattern, 2);
+        lua_setfield(L_, -2, name);
+    }
     lua_pop(L_, 1);
 }
 

@@ -84,6 +84,9 @@ TEST(LuaSandbox, HostileScriptsEndWithinTheirBounds)
         {"memory bomb kept in a global", "hoard = {} for i = 1, 1e9 do hoard[i] = {} end", Load, "not enough memory"},
         {"doubling string", "function attack() local s = 'x' while true do s = s .. s end end", Call, "not enough memory"},
         {"huge string.rep", "function attack() local s = ('x'):rep(1e12) end", Call, "too large"},
+        {"backtracking pattern", "function attack() local s = ('a'):rep(40) return s:find(('a*'):rep(40) .. 'b') end", Call, "too complex"},
+        {"backtracking gsub", "function attack() return ('a'):rep(5000):gsub('a-a-a-b', '', 1) end", Call, "too complex"},
+        {"pattern deep enough to exhaust the C stack", "function attack() return ('a'):find(('a?'):rep(100000)) end", Call, "too complex"},
         {"os.execute", "os.execute('touch " + marker + "')", Load, "os"},
         {"io.open", "io.open('" + marker + "', 'w'):write('x')", Load, "io"},
         {"require", "require('os')", Load, "require"},
@@ -198,6 +201,23 @@ TEST(LuaSandbox, AttackHookFillsTheResultTable)
 
 // All enemies share one state: the chunk run last defines the hooks; a chunk that fails
 // to load leaves the earlier hooks in place.
+// Ordinary string work still runs under the guards.
+TEST(LuaSandbox, StringFunctionsStillWork)
+{
+    LuaSandbox lua(testLimits());
+    ASSERT_TRUE(lua.runChunk(R"lua(
+        function damege(blow)
+            local a, b = string.match("12,34", "(%d+),(%d+)")
+            local n = 0
+            for word in ("x y z"):gmatch("%a") do n = n + 1 end
+            local text = ("ab"):rep(3):gsub("b", "c")
+            assert(text == "acacac" and ("a*b"):find("*", 1, true) == 2 and ("x"):rep(0) == "")
+            return tonumber(a) + tonumber(b) + n + #("ab"):rep(1000)
+        end
+    )lua")) << lua.lastError();
+    EXPECT_EQ(lua.callForInteger("damege", damegeArguments(0)), 12 + 34 + 3 + 2000) << lua.lastError();
+}
+
 TEST(LuaSandbox, ChunkRunLastDefinesTheHooks)
 {
     LuaSandbox lua(testLimits());
