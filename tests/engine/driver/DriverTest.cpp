@@ -2,6 +2,7 @@
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
+#include "engine/Menu.h"
 #include "engine/Scene.h"
 #include "engine/TextField.h"
 #include "engine/TextInput.h"
@@ -361,4 +362,23 @@ TEST_F(DriverTest, StoppedFrameLoopAndClosedWindow)
     EXPECT_TRUE(result.ok);
     EXPECT_TRUE(result.quit);
     EXPECT_EQ(frames, 3);
+}
+
+// A caption on a menu item: the tap goes to the item, which the menu activates.
+TEST_F(DriverTest, TapTextActivatesTheMenuItemItCaptions)
+{
+    int activated = 0;
+    MenuItem* item = MenuItem::create([&](Ref*) { ++activated; });
+    item->setContentSize({120, 60});
+    Label* caption = label("引き継ぎの手続きを始める");
+    caption->setAnchorPoint({0, 0.5f});
+    caption->setPosition({90, 30});  // mostly outside the item
+    item->addChild(caption);
+    Menu* menu = Menu::createWithItems({item});
+    menu->setPosition({300, 300});
+    page->addChild(menu);
+    driver.advanceFrames(1);
+
+    ASSERT_TRUE(driver.runSource("tap-text \"手続き\"").ok);
+    EXPECT_EQ(activated, 1);
 }
