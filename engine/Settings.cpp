@@ -204,7 +204,7 @@ bool Settings::applyJson(const std::string& text, std::string& error)
 
 std::string Settings::helpText()
 {
-    std::string text = "Settings (flags override settings.json in the writable directory):\n";
+    std::string text;
     auto line = [&](const std::string& left, const std::string& help) {
         std::string l = "  " + left;
         if (l.size() < 30) l.resize(30, ' ');
@@ -214,8 +214,8 @@ std::string Settings::helpText()
     for (const Flag& flag : kFlags) line(std::string(flag.name) + " " + flag.argument, flag.help);
     line("--font NAME=PATH", std::string("font file for a font name (default ") + kGameFont + " -> " + kInstalledGothic + ")");
     line("--request-timeout SECONDS", "connect and transfer time-out of requests (default 30)");
-    text += "settings.json keys: apiUrl, contentUrl, supportMail, writable, library, resources, caBundle,\n"
-            "  requestTimeout (seconds), fonts {NAME: PATH}\n";
+    text += "  Flags override settings.json in the writable directory. Its keys: apiUrl, contentUrl,\n"
+            "  supportMail, library, resources, caBundle, requestTimeout (seconds), fonts {NAME: PATH}\n";
     return text;
 }
 
