@@ -122,7 +122,7 @@ bool SpriteFrameCache::addFrames(const std::string& key, const Dictionary& root,
     if (Dictionary* meta = root.getDictionary("metadata")) format = meta->getInt("format");
     if (format < 0 || format > 3) return false;
 
-    std::set<std::string>& names = framesOfFile_[key];
+    auto& names = framesOfFile_[key];
     for (const auto& [name, value] : *frames) {
         auto* d = dynamic_cast<Dictionary*>(value.get());
         if (!d) continue;
@@ -156,10 +156,10 @@ bool SpriteFrameCache::addFrames(const std::string& key, const Dictionary& root,
         SpriteFrame* frame = SpriteFrame::create(texture, rect, rotated, offset, original);
         frame->setName(name);
         frames_[name] = frame;
-        names.insert(name);
+        names[name] = frame;
         for (const auto& alias : aliases) {
             frames_[alias] = frame;
-            names.insert(alias);
+            names[alias] = frame;
         }
     }
     return true;
@@ -182,7 +182,10 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist)
 {
     auto it = framesOfFile_.find(keyFor(plist));
     if (it == framesOfFile_.end()) return;
-    for (const auto& name : it->second) frames_.erase(name);
+    for (const auto& [name, frame] : it->second) {
+        auto current = frames_.find(name);
+        if (current != frames_.end() && current->second.get() == frame) frames_.erase(current);
+    }
     framesOfFile_.erase(it);
 }
 

@@ -3,7 +3,6 @@
 #include "engine/Ref.h"
 
 #include <map>
-#include <set>
 #include <string>
 
 namespace engine {
@@ -42,7 +41,8 @@ private:
     std::string keyFor(const std::string& plist) const;
 
     std::map<std::string, RefPtr<SpriteFrame>> frames_;
-    std::map<std::string, std::set<std::string>> framesOfFile_;
+    // The frames each atlas brought, so unloading it leaves a frame another atlas replaced.
+    std::map<std::string, std::map<std::string, SpriteFrame*>> framesOfFile_;
 };
 
 } // namespace engine

@@ -96,6 +96,8 @@ void Renderer::endFrame()
 void Renderer::applyTarget(const Target& target)
 {
     gl::BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    // Render textures may be drawn before the first frame set any state.
+    gl::Enable(GL_BLEND);
     gl::Viewport(0, 0, GLsizei(target.pixels.width), GLsizei(target.pixels.height));
     if (target.clipDepth > 0) {
         gl::Enable(GL_STENCIL_TEST);

@@ -210,6 +210,15 @@ TEST_F(SpriteRender, MissingFilesAndFramesGiveNoneAndFramesSwap)
     EXPECT_EQ(sprite->displayedImageName(), "turned.png");
     EXPECT_TRUE(sprite->isFrameDisplayed(SpriteFrameCache::shared().spriteFrameByName("turned.png")));
 
+    // A later atlas that replaces a name keeps it when the first atlas is unloaded.
+    dir_.write("later.plist", atlasPlist(3));
+    ASSERT_TRUE(SpriteFrameCache::shared().addSpriteFramesWithFile("later.plist"));
+    SpriteFrame* later = SpriteFrameCache::shared().spriteFrameByName("plain.png");
+    SpriteFrameCache::shared().removeSpriteFramesFromFile("atlas.plist");
+    EXPECT_EQ(SpriteFrameCache::shared().spriteFrameByName("plain.png"), later);
+    SpriteFrameCache::shared().removeSpriteFramesFromFile("later.plist");
+    EXPECT_EQ(SpriteFrameCache::shared().spriteFrameByName("plain.png"), nullptr);
+
     // A zero rectangle shows nothing.
     RefPtr<Node> root = Node::create();
     Sprite* empty = Sprite::create("picture.png");
