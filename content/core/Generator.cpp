@@ -319,7 +319,8 @@ void ContentPlan::buildJobs()
                                  frames.push_back({c.pictures[i].name, &c.picture(i)});
                              PackedAtlas packed = packAtlas(frames);
                              return Outputs{{paths[0], bytesOf(atlasPlist(packed, atlas + ".png"))}, {paths[1], encodePng(packed.texture)}};
-                         }});
+                         },
+                         static_cast<int>(members.size())});
     }
 
     for (const FigureSpec& f : figures_) {
@@ -343,7 +344,8 @@ void ContentPlan::buildJobs()
         std::string path = s.set.empty() ? appPath(s.spec.name) : inSet(s.spec.name, s.set);
         jobs_.push_back({{path}, [spec = s.spec, path, i](Context& c) {
                              return Outputs{{path, encodeMp3(synthesize(spec), c.workDir, "sound" + std::to_string(i))}};
-                         }});
+                         },
+                         static_cast<int>(s.spec.seconds * 20)});
     }
 
     jobs_.push_back({{appPath("fonts/MTLmr3m.ttf")}, [](Context&) {
@@ -402,6 +404,10 @@ std::map<std::string, std::vector<uint8_t>> ContentPlan::generate(TextPainter& t
     Context context(text, workDir, manifest_.pictures);
     std::map<std::string, std::vector<uint8_t>> files;
     std::mutex mutex;
+    std::vector<size_t> order(jobs_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return jobs_[a].weight > jobs_[b].weight; });
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     auto worker = [&] {
@@ -410,7 +416,7 @@ std::map<std::string, std::vector<uint8_t>> ContentPlan::generate(TextPainter& t
             if (i >= jobs_.size())
                 return;
             try {
-                Outputs out = jobs_[i].run(context);
+                Outputs out = jobs_[order[i]].run(context);
                 std::lock_guard lock(mutex);
                 for (auto& [path, bytes] : out)
                     files[path] = std::move(bytes);
@@ -422,7 +428,6 @@ std::map<std::string, std::vector<uint8_t>> ContentPlan::generate(TextPainter& t
             }
         }
     };
-    // Slow jobs (sounds, atlases) first would balance better, but the job order is already mixed enough.
     std::vector<std::thread> pool;
     for (int t = 0; t < std::max(threads, 1); ++t)
         pool.emplace_back(worker);

@@ -61,6 +61,7 @@ private:
     struct Job {
         std::vector<std::string> paths;
         std::function<Outputs(Context&)> run;
+        int weight = 0; // slow jobs start first so that none of them runs alone at the end
     };
     void buildJobs();
 
