@@ -4,6 +4,8 @@
 #include "engine/TextureCache.h"
 #include "engine/spine/SkeletonNode.h"
 
+#include <fstream>
+
 using namespace engine;
 
 namespace {
@@ -84,6 +86,35 @@ TEST_F(SkeletonDrawing, TurnedAtlasRegionsAreDrawnUpright)
     Image* image = draw(root.get());
     EXPECT_EQ(hex(at(image, 32, 36)), hex(rgba(255, 0, 0)));
     EXPECT_EQ(hex(at(image, 32, 20)), hex(rgba(255, 255, 0)));
+}
+
+// Meshes map their texture coordinates into the region; a weighted mesh follows its bones
+// (its top-right corner is half from each of two bones that agree on where it is).
+TEST_F(SkeletonDrawing, MeshesDrawTheirRegion)
+{
+    std::ofstream(dir_ + "mesh.json") << R"({
+      "bones": [{"name": "root"}, {"name": "left", "parent": "root", "x": 16, "y": 28},
+                {"name": "right", "parent": "root", "x": 48, "y": 28}],
+      "slots": [{"name": "plain", "bone": "left", "attachment": "body"},
+                {"name": "weighted", "bone": "root", "attachment": "body"}],
+      "skins": [{"name": "default", "attachments": {
+        "plain": {"body": {"type": "mesh", "uvs": [0, 1, 1, 1, 1, 0, 0, 0], "triangles": [0, 1, 2, 2, 3, 0],
+                           "vertices": [-8, -16, 8, -16, 8, 16, -8, 16], "width": 16, "height": 32}},
+        "weighted": {"body": {"type": "mesh", "uvs": [0, 1, 1, 1, 1, 0, 0, 0], "triangles": [0, 1, 2, 2, 3, 0],
+                              "vertices": [1, 2, -8, -16, 1, 1, 2, 8, -16, 1, 2, 1, 40, 16, 0.5, 2, 8, 16, 0.5,
+                                           1, 2, -8, 16, 1], "width": 16, "height": 32}}}}]
+    })";
+    RefPtr<Node> root = Node::create();
+    SkeletonNode* node = SkeletonNode::create(dir_ + "mesh.json", dir_ + "fixture.atlas");
+    ASSERT_TRUE(node);
+    root->addChild(node);
+    Image* image = draw(root.get());
+    for (int x : {16, 48}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(hex(at(image, x, 36)), hex(rgba(255, 0, 0)));
+        EXPECT_EQ(hex(at(image, x, 20)), hex(rgba(255, 255, 0)));
+        EXPECT_EQ(hex(at(image, x, 48)), hex(rgba(0, 0, 0)));
+    }
 }
 
 // Opacity cascades from the parent into every slot, times the slot colour's alpha.
