@@ -45,7 +45,7 @@ int Shell::run(std::vector<std::string> args)
 {
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {
-            std::printf("Usage: gdt [flags]\n\nSettings:\n%s\nProgram:\n%s", engine::Settings::helpText().c_str(),
+            std::printf("Usage: gdt [flags]\n\n%s\n%s", engine::Settings::helpText().c_str(),
                         ShellOptions::helpText().c_str());
             return 0;
         }

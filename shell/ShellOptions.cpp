@@ -62,12 +62,25 @@ bool ShellOptions::parse(const std::vector<std::string>& args, std::string& erro
 
 std::string ShellOptions::helpText()
 {
-    return "  --headless            no visible window: SDL's offscreen video and dummy audio drivers,\n"
-           "                        fixed 1/60 s steps as fast as possible (deterministic)\n"
-           "  --no-render           no window and no drawing (pure logic runs)\n"
-           "  --autoplay FILE       play a script (wait, frames, tap, tap-text, tap-frame, expect-frame,\n"
-           "                        drag, type, expect-text, expect-no-text, dump, screenshot, quit);\n"
-           "                        a failure exits with status 1\n"
-           "  --frames N            stop after N frames\n"
-           "  --help                this text\n";
+    struct Line {
+        const char* flag;
+        const char* help;
+    };
+    static const Line lines[] = {
+        {"--headless", "no visible window: SDL's offscreen video and dummy audio drivers,"},
+        {"", "fixed 1/60 s steps as fast as possible (deterministic)"},
+        {"--no-render", "no window and no drawing (pure logic runs, fixed steps)"},
+        {"--autoplay FILE", "play a script: wait, frames, tap, tap-text, tap-frame, expect-frame,"},
+        {"", "drag, type, expect-text, expect-no-text, dump, screenshot, quit;"},
+        {"", "a failure exits with status 1"},
+        {"--frames N", "stop after N frames"},
+        {"--help", "this text"},
+    };
+    std::string text = "Program:\n";
+    for (const Line& line : lines) {
+        std::string flag = std::string("  ") + line.flag;
+        flag.resize(30, ' ');
+        text += flag + line.help + "\n";
+    }
+    return text;
 }

@@ -1,5 +1,6 @@
 #include "engine/audio/AudioEngine.h"
 
+#include "engine/FileUtils.h"
 #include "engine/audio/AudioDevice.h"
 
 #include <SDL_mixer.h>
@@ -17,6 +18,16 @@ constexpr int kInitialChannels = 16;
 int mixerVolume(float volume)
 {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+// Names go through the file search (the application's sounds, then downloads); a name it
+// does not find is tried as given.
+std::string resolve(const std::string& name)
+{
+    if (name.empty())
+        return name;
+    std::string found = FileUtils::shared().fullPathForFilename(name);
+    return found.empty() ? name : found;
 }
 
 } // namespace
@@ -118,10 +129,11 @@ void AudioEngine::collectFinished()
     }
 }
 
-void AudioEngine::playBackgroundMusic(const std::string& path, bool loop)
+void AudioEngine::playBackgroundMusic(const std::string& name, bool loop)
 {
     if (!ensureOpen())
         return;
+    std::string path = resolve(name);
     if (state_->music && state_->musicPath != path) {
         Mix_HaltMusic();
         Mix_FreeMusic(state_->music);
@@ -179,11 +191,12 @@ float AudioEngine::backgroundMusicVolume() const
     return state_->musicVolume;
 }
 
-unsigned AudioEngine::playEffect(const std::string& path, bool loop, float volume, int playCount)
+unsigned AudioEngine::playEffect(const std::string& name, bool loop, float volume, int playCount)
 {
     collectFinished();
     if (!state_->open)
         return 0;
+    std::string path = resolve(name);
     Mix_Chunk* chunk = state_->chunk(path);
     if (!chunk)
         return 0;
@@ -275,9 +288,10 @@ size_t AudioEngine::playingEffectCount()
     return state_->channelOfId.size();
 }
 
-void AudioEngine::unloadEffect(const std::string& path)
+void AudioEngine::unloadEffect(const std::string& name)
 {
     collectFinished();
+    std::string path = resolve(name);
     auto it = state_->chunks.find(path);
     if (it == state_->chunks.end())
         return;

@@ -6,7 +6,8 @@
 
 namespace engine {
 
-// Background music and sound effects, main thread only. Effects are addressed by ids that
+// Background music and sound effects, main thread only. Sounds are named by full path or by
+// a name the file search finds. Effects are addressed by ids that
 // only grow: an id whose sound has ended (or was stopped) stays valid as a handle, and every
 // call on it does nothing, so a stale id can never reach a later sound on the same channel.
 // The device opens on first use; when no sound device opens, the engine falls back to a

@@ -1,3 +1,4 @@
+#include "engine/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 
 #include <SDL.h>
@@ -199,6 +200,18 @@ TEST_F(AudioEngineTest, BackgroundMusicStates)
     // Music that plays once ends by itself.
     audio.playBackgroundMusic(shortTone, false);
     EXPECT_TRUE(waitFor([&] { return !audio.isBackgroundMusicPlaying(); }));
+}
+
+// Bare names are found through the file search, as the game names its sounds.
+TEST_F(AudioEngineTest, NamesGoThroughTheFileSearch)
+{
+    FileUtils::shared().addSearchPath(std::filesystem::temp_directory_path().string(), true);
+    unsigned id = audio.playEffect("gdt_audio_short.wav");
+    EXPECT_NE(id, 0u);
+    audio.playBackgroundMusic("gdt_audio_long.wav", true);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    FileUtils::shared().reset();
+    EXPECT_EQ(audio.playEffect("gdt_audio_short.wav"), 0u);
 }
 
 // A machine without a usable sound device still gets working ids from the silent driver.
