@@ -53,8 +53,21 @@ SkeletonNode::SkeletonNode(std::shared_ptr<const spine::SkeletonAssets> assets)
     : assets_(std::move(assets)), skeleton_(assets_->data), state_(assets_->data)
 {
     setCascadeOpacityEnabled(true);
-    scheduleUpdate();
     state_.apply(skeleton_);
+}
+
+// Scheduled only while on a running scene: the scheduler retains what it drives, and a node
+// made only to preload its files must go when it is dropped.
+void SkeletonNode::onEnter()
+{
+    Node::onEnter();
+    scheduleUpdate();
+}
+
+void SkeletonNode::onExit()
+{
+    unscheduleUpdate();
+    Node::onExit();
 }
 
 spine::TrackEntryPtr SkeletonNode::setAnimation(int track, const std::string& name, bool loop)

@@ -54,6 +54,8 @@ public:
     // The slot's region attachment shows the frame's picture, on this node only. None restores it.
     bool setSlotImage(const std::string& slotName, SpriteFrame* frame);
 
+    void onEnter() override;
+    void onExit() override;
     // Steps the animation state and poses the skeleton.
     void update(float dt) override;
     void draw(Renderer& renderer, const Transform& world) override;

@@ -35,9 +35,11 @@ TEST_F(SkeletonNodeTest, DataIsCachedByPath)
     ASSERT_TRUE(make());
     AutoreleasePool::drain();
     EXPECT_TRUE(spine::SkeletonCache::shared().contains(dir_ + "fixture.json", dir_ + "fixture.atlas"));
-    SkeletonNode* a = make();
-    SkeletonNode* b = make();
+    RefPtr<SkeletonNode> a = make();
+    RefPtr<SkeletonNode> b = make();
     ASSERT_TRUE(a && b);
+    AutoreleasePool::drain();
+    EXPECT_EQ(a->refCount(), 1u) << "nothing else holds a node that was never shown";
     EXPECT_EQ(&a->skeleton().data(), &b->skeleton().data());
     EXPECT_EQ(spine::SkeletonCache::shared().count(), 1u);
     ASSERT_EQ(a->assets().pages.size(), 1u);
