@@ -8,6 +8,7 @@
 namespace engine {
 
 ClippingNode::ClippingNode() = default;
+ClippingNode::~ClippingNode() = default;
 
 ClippingNode* ClippingNode::create() { return makeAutoreleased<ClippingNode>(); }
 

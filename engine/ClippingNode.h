@@ -12,6 +12,7 @@ class DrawNode;
 class ClippingNode : public Node {
 public:
     ClippingNode();
+    ~ClippingNode() override;
     static ClippingNode* create();
     static ClippingNode* create(const Rect& stencil);
 

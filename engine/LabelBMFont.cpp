@@ -62,6 +62,9 @@ uint32_t decodeUtf8(const std::string& text, size_t& i)
 
 } // namespace
 
+BitmapFont::BitmapFont() = default;
+BitmapFont::~BitmapFont() = default;
+
 std::shared_ptr<const BitmapFont> BitmapFont::load(const std::string& fntFile)
 {
     std::string path = FileUtils::shared().fullPathForFilename(fntFile);

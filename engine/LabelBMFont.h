@@ -13,6 +13,8 @@ class Texture;
 
 // A bitmap font from a text ".fnt" descriptor and its page pictures.
 struct BitmapFont {
+    BitmapFont();
+    ~BitmapFont();
     struct Glyph {
         Rect rect;  // in the page, pixels, y down
         float xOffset = 0, yOffset = 0, xAdvance = 0;

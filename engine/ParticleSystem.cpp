@@ -35,6 +35,8 @@ std::string directoryOf(const std::string& path)
 ParticleSystem::ParticleSystem() { setAnchorPoint({0.5f, 0.5f}); }
 ParticleSystem::~ParticleSystem() = default;
 
+void ParticleSystem::setTexture(Texture* texture) { texture_ = texture; }
+
 ParticleSystem* ParticleSystem::create(const std::string& plist)
 {
     std::string path = FileUtils::shared().fullPathForFilename(plist);

@@ -46,7 +46,7 @@ public:
     Mode mode() const { return mode_; }
     size_t totalParticles() const { return totalParticles_; }
     Texture* texture() const { return texture_.get(); }
-    void setTexture(Texture* texture) { texture_ = texture; }
+    void setTexture(Texture* texture);
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     const BlendFunc& blendFunc() const { return blend_; }
     // Seeds the variances, for reproducible runs.

@@ -6,6 +6,7 @@
 namespace engine {
 
 SpriteBatchNode::SpriteBatchNode() { setCascadeOpacityEnabled(true); }
+SpriteBatchNode::~SpriteBatchNode() = default;
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& file, size_t capacity)
 {

@@ -14,6 +14,7 @@ class Texture;
 class SpriteBatchNode : public Node {
 public:
     SpriteBatchNode();
+    ~SpriteBatchNode() override;
     // None when the file cannot be loaded.
     static SpriteBatchNode* create(const std::string& file, size_t capacity = 29);
     static SpriteBatchNode* createWithTexture(Texture* texture, size_t capacity = 29);

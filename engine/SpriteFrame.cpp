@@ -4,6 +4,9 @@
 
 namespace engine {
 
+SpriteFrame::SpriteFrame() = default;
+SpriteFrame::~SpriteFrame() = default;
+
 SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect, bool rotated, Vec2 offset, Size originalSize)
 {
     auto* frame = makeAutoreleased<SpriteFrame>();

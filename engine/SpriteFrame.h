@@ -15,7 +15,8 @@ class Texture;
 // centre of its untrimmed `originalSize` (y up).
 class SpriteFrame : public Ref {
 public:
-    SpriteFrame() = default;
+    SpriteFrame();
+    ~SpriteFrame() override;
     static SpriteFrame* create(Texture* texture, const Rect& rect, bool rotated = false, Vec2 offset = {},
                                Size originalSize = {});
 
