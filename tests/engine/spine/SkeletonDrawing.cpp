@@ -1,6 +1,7 @@
 #include "tests/engine/render/RenderFixture.h"
 #include "tests/engine/spine/SpineFixture.h"
 
+#include "engine/SpriteFrame.h"
 #include "engine/TextureCache.h"
 #include "engine/spine/SkeletonNode.h"
 
@@ -115,6 +116,26 @@ TEST_F(SkeletonDrawing, MeshesDrawTheirRegion)
         EXPECT_EQ(hex(at(image, x, 20)), hex(rgba(255, 255, 0)));
         EXPECT_EQ(hex(at(image, x, 48)), hex(rgba(0, 0, 0)));
     }
+}
+
+// A skin changes the body's region; a slot image (a sprite frame) overrides whatever region the
+// slot's attachment would show, until it is taken away.
+TEST_F(SkeletonDrawing, SkinAndSlotImage)
+{
+    RefPtr<Node> root = Node::create();
+    SkeletonNode* node = make();
+    ASSERT_TRUE(node);
+    node->setPosition({32, 8});
+    root->addChild(node);
+    ASSERT_TRUE(node->setSkin("red"));
+    EXPECT_EQ(hex(at(draw(root.get()), 32, 20)), hex(rgba(0, 0, 255)));
+
+    Texture* page = node->assets().pages[0].get();
+    ASSERT_TRUE(node->setSlotImage("body", SpriteFrame::create(page, Rect(16, 0, 16, 16))));
+    EXPECT_EQ(hex(at(draw(root.get()), 32, 20)), hex(rgba(0, 255, 0)));
+    EXPECT_FALSE(node->setSlotImage("tail", SpriteFrame::create(page, Rect(16, 0, 16, 16))));
+    node->setSlotImage("body", nullptr);
+    EXPECT_EQ(hex(at(draw(root.get()), 32, 20)), hex(rgba(0, 0, 255)));
 }
 
 // Opacity cascades from the parent into every slot, times the slot colour's alpha.
