@@ -66,7 +66,9 @@ public:
     const Quad& quad() const { return quad_; }
     // The quad in world space with the current colour and displayed opacity.
     Quad worldQuad(const Transform& world) const;
-    DrawState drawState() const;
+    // Texture (unit 0), overlay (unit 1), program and blend of the next draw. Kinds whose
+    // program samples other textures than the one that sized the quad override it.
+    virtual DrawState drawState() const;
 
     void draw(Renderer& renderer, const Transform& world) override;
     std::string kindName() const override { return "Sprite"; }

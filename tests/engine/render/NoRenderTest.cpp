@@ -7,6 +7,8 @@
 #include "engine/render/Program.h"
 #include "engine/render/Texture.h"
 
+#include <stb_image_write.h>
+
 // Runs with rendering off have no GL context: nodes and texture sizes must still exist.
 using namespace engine;
 
@@ -43,6 +45,29 @@ TEST(NoRender, TexturesKeepTheirSizeAndNodesStillExist)
     FileUtils::shared().removeSearchPath(dir.path());
     FileUtils::shared().purgeCachedEntries();
     AutoreleasePool::drain();
+}
+
+TEST(NoRender, JpegAndPngDecodeFromMemoryByTheirContent)
+{
+    Image source(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) source.setRgbaAt(x, y, rgba(200, 40, 40));
+    std::vector<uint8_t> jpeg;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    ASSERT_TRUE(stbi_write_jpg_to_func(append, &jpeg, 8, 8, 4, source.pixels().data(), 90));
+    std::vector<uint8_t> png = source.encodePNG();
+    for (const auto* bytes : {&jpeg, &png}) {
+        RefPtr<Image> decoded = Image::createWithData(*bytes);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width(), 8);
+        EXPECT_NEAR(int(decoded->rgbaAt(4, 4) >> 24), 200, 6);
+        EXPECT_EQ(decoded->rgbaAt(4, 4) & 0xff, 255u);
+    }
+    EXPECT_EQ(Image::createWithData(png.data(), png.size() / 2), nullptr) << "truncated data";
+    EXPECT_EQ(Image::createWithData(nullptr, 0), nullptr);
 }
 
 TEST(NoRender, UnusedTexturesGoAndHeldOnesStay)
