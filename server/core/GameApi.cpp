@@ -1,0 +1,78 @@
+#include "server/core/GameApi.h"
+
+#include <iostream>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include "net/envelope/Envelope.h"
+#include "server/core/Accounts.h"
+#include "server/core/Database.h"
+#include "server/core/FormBody.h"
+#include "server/core/ServerError.h"
+
+namespace server {
+namespace {
+
+const char* const kBadRequest = "リクエストが正しくありません。";
+
+} // namespace
+
+std::string failureJson(std::string_view text) {
+    rapidjson::Document reply(rapidjson::kObjectType);
+    auto& allocator = reply.GetAllocator();
+    reply.AddMember("success", false, allocator);
+    rapidjson::Value message(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+    rapidjson::Value copy(message, allocator);
+    reply.AddMember("error", message, allocator);
+    reply.AddMember("message", copy, allocator);
+    return envelope::writeCompactJson(reply);
+}
+
+GameApi::GameApi(Database& db, const ServerSecret& secret, const StarterKit& starter)
+    : db_(db), secret_(secret), starter_(starter), commands_(makeCommandTable()) {}
+
+std::string GameApi::handle(std::string_view formBody) {
+    const auto field = formField(formBody, envelope::kFormField);
+    const auto json = field ? envelope::decodeRequest(*field) : std::nullopt;
+    return envelope::encodeReply(json ? handleJson(*json) : failureJson(kBadRequest));
+}
+
+std::string GameApi::handleJson(std::string_view json) {
+    rapidjson::Document request;
+    // Iterative parsing: a deeply nested hostile body must not exhaust the stack.
+    request.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(json.data(), json.size());
+    if (request.HasParseError() || !request.IsObject()) return failureJson(kBadRequest);
+    const auto mode = request.FindMember("mode");
+    if (mode == request.MemberEnd() || !mode->value.IsString()) return failureJson(kBadRequest);
+    const CommandSpec* command = commands_.find(std::string_view(mode->value.GetString(), mode->value.GetStringLength()));
+    if (!command) return failureJson("このコマンドには対応していません。");
+
+    rapidjson::Document reply(rapidjson::kObjectType);
+    reply.AddMember("success", true, reply.GetAllocator());
+    CommandContext ctx{db_, secret_, starter_, request, Account{}, reply};
+    try {
+        auto guard = db_.lock();
+        Transaction tx(db_);
+        if (command->needsAccount) {
+            const auto userId = request.FindMember("userId");
+            std::optional<Account> account;
+            if (userId != request.MemberEnd() && userId->value.IsString()) {
+                account = findAccount(db_, std::string_view(userId->value.GetString(), userId->value.GetStringLength()));
+            }
+            if (!account) throw CommandFailure("ユーザー情報が見つかりません。");
+            ctx.account = *account;
+        }
+        command->handler(ctx);
+        tx.commit();
+    } catch (const CommandFailure& failure) {
+        return failureJson(failure.what());
+    } catch (const std::exception& error) {
+        // Logged for the operator; the player only learns that the command failed.
+        std::cerr << "gdt-server: command \"" << mode->value.GetString() << "\" failed: " << error.what() << std::endl;
+        return failureJson("サーバーでエラーが発生しました。");
+    }
+    return envelope::writeCompactJson(reply);
+}
+
+} // namespace server

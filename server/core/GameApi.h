@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "server/core/Command.h"
+
+namespace server {
+
+class Database;
+class ServerSecret;
+struct StarterKit;
+
+// The "/gdt" endpoint without the HTTP around it: a form body in, an encoded reply out. Whatever
+// arrives, the answer is a well-formed reply; failures say "success" false with an "error" text.
+class GameApi {
+public:
+    GameApi(Database& db, const ServerSecret& secret, const StarterKit& starter);
+
+    std::string handle(std::string_view formBody);
+    // The same for an already decoded JSON text; returns the reply JSON.
+    std::string handleJson(std::string_view json);
+
+private:
+    Database& db_;
+    const ServerSecret& secret_;
+    const StarterKit& starter_;
+    CommandTable commands_;
+};
+
+// {"success": false, "error": text, "message": text}: some callers show "message" on failure.
+std::string failureJson(std::string_view text);
+
+} // namespace server

@@ -1,0 +1,85 @@
+#include "server/core/ServerOptions.h"
+
+#include <charconv>
+
+#include "server/core/ServerError.h"
+
+namespace server {
+
+const char* const kUsage =
+    "usage: gdt-server --data DIR --content DIR [--listen HOST:PORT] [--starter FILE] [--info FILE]\n"
+    "                  [--cert FILE --key FILE] [--threads N] [--test-control]\n"
+    "  --listen HOST:PORT  address to serve on (default 127.0.0.1:0; port 0 picks a free one)\n"
+    "  --data DIR          accounts database and server key (created if missing)\n"
+    "  --content DIR       files served under /content/ (info.dat, the sets, GDTNews/)\n"
+    "  --starter FILE      what a new account receives (default: the server's data/starter.json)\n"
+    "  --info FILE         served as /content/info.dat instead of the content directory's file\n"
+    "  --cert/--key FILE   serve HTTPS with this PEM certificate chain and private key\n"
+    "  --test-control      enable POST /_fault and POST /_info, from 127.0.0.1 only\n";
+
+namespace {
+
+[[noreturn]] void usageError(const std::string& message) {
+    throw ServerError(message + "\n" + kUsage);
+}
+
+int parsePort(std::string_view text) {
+    int port = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
+        usageError("bad port: " + std::string(text));
+    }
+    return port;
+}
+
+} // namespace
+
+ServerOptions parseOptions(const std::vector<std::string>& args) {
+    ServerOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) usageError(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "--listen") {
+            const std::string& listen = value();
+            const auto colon = listen.rfind(':');
+            if (colon == std::string::npos || colon == 0) usageError("--listen wants HOST:PORT");
+            options.host = listen.substr(0, colon);
+            options.port = parsePort(std::string_view(listen).substr(colon + 1));
+        } else if (arg == "--data") {
+            options.dataDir = value();
+        } else if (arg == "--content") {
+            options.contentDir = value();
+        } else if (arg == "--starter") {
+            options.starterFile = value();
+        } else if (arg == "--info") {
+            options.infoFile = value();
+        } else if (arg == "--cert") {
+            options.certFile = value();
+        } else if (arg == "--key") {
+            options.keyFile = value();
+        } else if (arg == "--threads") {
+            const std::string& text = value();
+            int threads = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+            if (error != std::errc() || end != text.data() + text.size() || threads < 1 || threads > 1024) {
+                usageError("bad --threads: " + text);
+            }
+            options.threads = threads;
+        } else if (arg == "--test-control") {
+            options.testControl = true;
+        } else if (arg == "--help" || arg == "-h") {
+            throw ServerError(kUsage);
+        } else {
+            usageError("unknown option: " + arg);
+        }
+    }
+    if (options.dataDir.empty()) usageError("--data is required");
+    if (options.contentDir.empty()) usageError("--content is required");
+    if (options.certFile.empty() != options.keyFile.empty()) usageError("--cert and --key go together");
+    return options;
+}
+
+} // namespace server

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 0; // 0 picks a free port
+    std::filesystem::path dataDir;
+    std::filesystem::path contentDir;
+    std::filesystem::path starterFile = std::filesystem::path(GDT_SERVER_DATA) / "starter.json";
+    std::filesystem::path infoFile;
+    std::filesystem::path certFile; // HTTPS when both are set
+    std::filesystem::path keyFile;
+    // Loopback-only POST /_fault and POST /_info for tests; off unless asked for.
+    bool testControl = false;
+    int threads = 64;
+};
+
+// Throws ServerError with a usage text for unknown or incomplete options.
+ServerOptions parseOptions(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+} // namespace server

@@ -1,0 +1,173 @@
+#include "server/core/StarterKit.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <rapidjson/document.h>
+
+#include "net/envelope/Envelope.h"
+#include "server/core/LevelTable.h"
+#include "server/core/ServerError.h"
+
+namespace server {
+namespace {
+
+constexpr size_t kAvatorLength = 27;
+constexpr size_t kWeaponLength = 23;
+
+rapidjson::Document readJsonFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ServerError("cannot read " + file.string());
+    std::stringstream text;
+    text << in.rdbuf();
+    rapidjson::Document doc;
+    const std::string data = text.str();
+    doc.Parse(data.c_str(), data.size());
+    if (doc.HasParseError() || !doc.IsObject()) {
+        throw ServerError(file.string() + " is not a JSON object");
+    }
+    return doc;
+}
+
+int64_t readInteger(const rapidjson::Value& object, const char* key, const std::filesystem::path& file) {
+    const auto it = object.FindMember(key);
+    if (it == object.MemberEnd()) return 0;
+    if (!it->value.IsInt64() || it->value.GetInt64() < 0) {
+        throw ServerError(file.string() + ": \"" + key + "\" must be a whole number of at least 0");
+    }
+    return it->value.GetInt64();
+}
+
+std::vector<int64_t> readIdList(const rapidjson::Value& object, const char* key, const std::filesystem::path& file) {
+    std::vector<int64_t> ids;
+    const auto it = object.FindMember(key);
+    if (it == object.MemberEnd()) return ids;
+    if (!it->value.IsArray()) throw ServerError(file.string() + ": \"" + key + "\" must be a list of ids");
+    for (const auto& id : it->value.GetArray()) {
+        if (!id.IsInt64()) throw ServerError(file.string() + ": \"" + key + "\" must be a list of ids");
+        ids.push_back(id.GetInt64());
+    }
+    return ids;
+}
+
+// The master entry of `baseId`, copied and set to a fresh level-1 record.
+StarterRecord makeRecord(const rapidjson::Document& master, int64_t baseId, size_t length, bool isWeapon,
+                         const std::filesystem::path& masterFile) {
+    const std::string key = std::to_string(baseId);
+    const auto it = master.FindMember(key.c_str());
+    if (it == master.MemberEnd() || !it->value.IsArray() || it->value.Size() != length) {
+        throw ServerError(masterFile.string() + " has no " + std::to_string(length) + "-element entry \"" + key +
+                          "\" that the starter kit names");
+    }
+    rapidjson::Document record;
+    record.CopyFrom(it->value, record.GetAllocator());
+    auto number = [&](size_t index) {
+        if (!record[index].IsNumber()) {
+            throw ServerError(masterFile.string() + ": entry \"" + key + "\" element " + std::to_string(index) +
+                              " must be a number");
+        }
+        return record[index].GetDouble();
+    };
+    record[0].SetInt64(0);
+    record[2].SetInt64(0); // exp
+    record[3].SetInt64(1); // level
+    record[6].SetInt64(0); // overLimit
+    if (isWeapon) {
+        record[4].SetInt64(statusAtLevel(number(11), 1, 0)); // attack from attackGrowth
+        record[5].SetInt64(statusAtLevel(number(10), 1, 0)); // hp from hpGrowth
+        record[17].SetInt64(0);
+        record[22].SetInt64(0);
+    } else {
+        record[4].SetInt64(statusAtLevel(number(13), 1, 0)); // baseAttack from attackGrowth
+        record[5].SetInt64(statusAtLevel(number(12), 1, 0)); // baseHp from hpGrowth
+        record[22].SetArray();
+        record[25].SetArray();
+        record[26].SetInt64(0);
+        if (!record[23].IsString() || record[23].GetStringLength() == 0) {
+            record[23].SetString("normal");
+        }
+    }
+    return StarterRecord{baseId, envelope::writeCompactJson(record)};
+}
+
+double rarityOf(const std::string& record) {
+    rapidjson::Document doc;
+    doc.Parse(record.c_str(), record.size());
+    return doc[7].IsNumber() ? doc[7].GetDouble() : 0;
+}
+
+} // namespace
+
+StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::filesystem::path& masterDir) {
+    const auto starter = readJsonFile(starterFile);
+    StarterKit kit;
+    kit.ring = readInteger(starter, "ring", starterFile);
+    kit.ringRainbow = readInteger(starter, "ringRainbow", starterFile);
+    kit.key = readInteger(starter, "key", starterFile);
+    kit.point = readInteger(starter, "point", starterFile);
+
+    const auto avatorIds = readIdList(starter, "avators", starterFile);
+    const auto weaponIds = readIdList(starter, "weapons", starterFile);
+    if (!avatorIds.empty()) {
+        const auto file = masterDir / "GDT_avator.json";
+        const auto master = readJsonFile(file);
+        for (const auto id : avatorIds) kit.avators.push_back(makeRecord(master, id, kAvatorLength, false, file));
+    }
+    if (!weaponIds.empty()) {
+        const auto file = masterDir / "GDT_weapon.json";
+        const auto master = readJsonFile(file);
+        for (const auto id : weaponIds) kit.weapons.push_back(makeRecord(master, id, kWeaponLength, true, file));
+    }
+
+    kit.equippedWeapon.assign(kit.avators.size(), -1);
+    if (const auto equip = starter.FindMember("equip"); equip != starter.MemberEnd()) {
+        if (!equip->value.IsObject()) throw ServerError(starterFile.string() + ": \"equip\" must map avator to weapon ids");
+        std::vector<bool> used(kit.weapons.size(), false);
+        for (const auto& entry : equip->value.GetObject()) {
+            const std::string avatorKey = entry.name.GetString();
+            size_t avator = 0;
+            while (avator < kit.avators.size() && std::to_string(kit.avators[avator].baseId) != avatorKey) ++avator;
+            size_t weapon = 0;
+            while (entry.value.IsInt64() && weapon < kit.weapons.size() &&
+                   (kit.weapons[weapon].baseId != entry.value.GetInt64() || used[weapon])) {
+                ++weapon;
+            }
+            if (avator == kit.avators.size() || !entry.value.IsInt64() || weapon == kit.weapons.size()) {
+                throw ServerError(starterFile.string() + ": \"equip\" entry \"" + avatorKey +
+                                  "\" must pair a starter avator with an unused starter weapon");
+            }
+            // The client refuses a weapon rarer than its bearer; a starter pairing must not break that.
+            if (rarityOf(kit.weapons[weapon].record) > rarityOf(kit.avators[avator].record)) {
+                throw ServerError(starterFile.string() + ": the weapon equipped on \"" + avatorKey + "\" is rarer than it");
+            }
+            used[weapon] = true;
+            kit.equippedWeapon[avator] = static_cast<int64_t>(weapon);
+        }
+    }
+
+    if (const auto presents = starter.FindMember("presents"); presents != starter.MemberEnd()) {
+        if (!presents->value.IsArray()) throw ServerError(starterFile.string() + ": \"presents\" must be a list");
+        for (const auto& p : presents->value.GetArray()) {
+            if (!p.IsObject() || !p.HasMember("kind") || !p["kind"].IsString()) {
+                throw ServerError(starterFile.string() + ": every present needs a \"kind\"");
+            }
+            StarterPresent present;
+            present.kind = p["kind"].GetString();
+            present.amount = readInteger(p, "amount", starterFile);
+            present.itemId = readInteger(p, "itemId", starterFile);
+            if (p.HasMember("message") && p["message"].IsString()) present.message = p["message"].GetString();
+            kit.presents.push_back(std::move(present));
+        }
+    }
+    if (const auto tutorials = starter.FindMember("tutorial"); tutorials != starter.MemberEnd()) {
+        if (!tutorials->value.IsArray()) throw ServerError(starterFile.string() + ": \"tutorial\" must be a list of keys");
+        for (const auto& t : tutorials->value.GetArray()) {
+            if (!t.IsString()) throw ServerError(starterFile.string() + ": \"tutorial\" must be a list of keys");
+            kit.tutorials.emplace_back(t.GetString());
+        }
+    }
+    return kit;
+}
+
+} // namespace server

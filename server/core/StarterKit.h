@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace server {
+
+// A character or weapon a new player receives: its owned record as JSON text (level 1, no id yet).
+struct StarterRecord {
+    int64_t baseId = 0;
+    std::string record;
+};
+
+struct StarterPresent {
+    std::string kind;
+    int64_t amount = 0;
+    std::string message;
+    int64_t itemId = 0;
+};
+
+// What a new account starts with, checked against the content's master data at start-up so that
+// a mismatch stops the server instead of creating broken accounts.
+struct StarterKit {
+    int64_t ring = 0;
+    int64_t ringRainbow = 0;
+    int64_t key = 0;
+    int64_t point = 0;
+    std::vector<StarterRecord> avators;       // the first four form the main party, leader first
+    std::vector<StarterRecord> weapons;
+    std::vector<int64_t> equippedWeapon;      // per avator: index into weapons, or -1
+    std::vector<StarterPresent> presents;
+    std::vector<std::string> tutorials;       // shown once after the first login
+};
+
+// `masterDir` holds "GDT_avator.json" and "GDT_weapon.json" (the content's set folder).
+StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::filesystem::path& masterDir);
+
+} // namespace server

@@ -1,0 +1,40 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/core/GameServer.h"
+#include "server/core/ServerError.h"
+
+int main(int argc, char** argv) {
+    // Signals are taken by one thread with sigwait, so the stop happens outside a signal handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        const server::ServerOptions options = server::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        server::GameServer game(options);
+        const int port = game.bind();
+        std::cout << "listening " << options.host << ":" << port << (game.https() ? " https" : "") << std::endl;
+        std::thread([&game, stopSignals] {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            game.stop();
+        }).detach();
+        game.run();
+        std::cout << "stopped" << std::endl;
+        return 0;
+    } catch (const server::ServerError& error) {
+        std::cerr << "gdt-server: " << error.what() << std::endl;
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "gdt-server: " << error.what() << std::endl;
+        return 1;
+    }
+}

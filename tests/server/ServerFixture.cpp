@@ -1,0 +1,139 @@
+#include "ServerFixture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "net/envelope/Envelope.h"
+
+namespace servertest {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gdt-server-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+ContentFixture::ContentFixture(const std::filesystem::path& root)
+    : contentDir(root / "content"), starterFile(root / "starter.json") {
+    writeFile(contentDir / "GDT" / "GDT_avator.json", R"({
+        "1": [1, 1, 0, 1, 0, 0, 0, 3, "sd_pellunor_001", "ペルノール", "", 1, 120, 45, "", 40, "attack", 5, 150, 1, -1, [], [], "", "ribbon", [], 0],
+        "2": [2, 2, 0, 1, 0, 0, 0, 2, "sd_tarquel_001", "タルケル", "", 2, 160, 38, "", 40, "heal", 6, 30, 1, -2, [], [], "normal", "ribbon", [], 0]
+    })");
+    writeFile(contentDir / "GDT" / "GDT_weapon.json", R"({
+        "101": [101, 101, 0, 1, 30, 20, 0, 1, "wp_sword_001", "鉄の剣", 10, 15, "attack_slash_01", "move", 0, 0, 40, 0, 2, [], [], "se_melee_chop_1.mp3", 0]
+    })");
+    writeFile(contentDir / "info.dat", R"({"maintenance": "", "version": 1.1, "lastinfo": 1})");
+    writeFile(contentDir / "GDTNews" / "index.html", "<html><body>news</body></html>");
+    writeFile(starterFile, R"({"avators": [1, 2], "weapons": [101], "equip": {"1": 101},
+        "ring": 500, "ringRainbow": 3, "key": 7,
+        "presents": [{"kind": "key", "amount": 10, "message": "welcome"}],
+        "tutorial": ["firstGacha"]})");
+}
+
+RunningServer::RunningServer(server::ServerOptions options) {
+    scheme_ = options.certFile.empty() ? "http" : "https";
+    server_ = std::make_unique<server::GameServer>(std::move(options));
+    port_ = server_->bind();
+    thread_ = std::thread([this] { server_->run(); });
+}
+
+RunningServer::~RunningServer() { stop(); }
+
+void RunningServer::stop() {
+    if (thread_.joinable()) {
+        server_->stop();
+        thread_.join();
+    }
+}
+
+std::string RunningServer::url(const std::string& path) const {
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+namespace {
+
+size_t appendBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+HttpResult perform(const std::string& url, const std::string* body, const HttpOptions& options) {
+    HttpResult result;
+    CURL* curl = curl_easy_init();
+    curl_slist* resolve = nullptr;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Send paths exactly as written, so "../" really reaches the server.
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile.c_str());
+    if (!options.resolve.empty()) {
+        resolve = curl_slist_append(nullptr, options.resolve.c_str());
+        curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
+    }
+    if (body) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    }
+    result.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_slist_free_all(resolve);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+} // namespace
+
+HttpResult httpGet(const std::string& url, const HttpOptions& options) { return perform(url, nullptr, options); }
+
+HttpResult httpPost(const std::string& url, const std::string& body, const HttpOptions& options) {
+    return perform(url, &body, options);
+}
+
+rapidjson::Document call(const RunningServer& server, const std::string& requestJson) {
+    rapidjson::Document request;
+    request.Parse(requestJson.c_str());
+    EXPECT_FALSE(request.HasParseError()) << requestJson;
+    const auto result = httpPost(server.url("/gdt"), envelope::requestBody(request));
+    EXPECT_EQ(result.code, CURLE_OK);
+    EXPECT_EQ(result.status, 200);
+    rapidjson::Document reply;
+    const auto json = envelope::decodeReply(result.body);
+    EXPECT_TRUE(json.has_value()) << result.body;
+    if (json) reply.Parse(json->c_str(), json->size());
+    EXPECT_TRUE(reply.IsObject()) << (json ? *json : result.body);
+    if (!reply.IsObject()) reply.SetObject();
+    return reply;
+}
+
+ServerTest::ServerTest() = default;
+
+server::ServerOptions ServerTest::options() const {
+    server::ServerOptions options;
+    options.dataDir = dir.path() / "data";
+    options.contentDir = content.contentDir;
+    options.starterFile = content.starterFile;
+    options.testControl = true;
+    options.threads = 8;
+    return options;
+}
+
+} // namespace servertest

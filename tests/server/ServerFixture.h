@@ -1,0 +1,80 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <rapidjson/document.h>
+
+#include "server/core/GameServer.h"
+
+namespace servertest {
+
+// A fresh directory under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void writeFile(const std::filesystem::path& file, const std::string& text);
+
+// A small content directory: master data for a two-character starter kit, info.dat, one set file.
+struct ContentFixture {
+    explicit ContentFixture(const std::filesystem::path& root);
+    std::filesystem::path contentDir;
+    std::filesystem::path starterFile;
+};
+
+// The server running in this process on a free loopback port.
+class RunningServer {
+public:
+    explicit RunningServer(server::ServerOptions options);
+    ~RunningServer();
+    void stop();
+    int port() const { return port_; }
+    std::string url(const std::string& path) const;
+
+private:
+    std::unique_ptr<server::GameServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::string scheme_;
+};
+
+struct HttpResult {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string body;
+};
+
+struct HttpOptions {
+    long timeoutMs = 10000;
+    std::string caFile;  // verify the peer against this CA (HTTPS)
+    std::string resolve; // "host:port:127.0.0.1"
+};
+
+HttpResult httpGet(const std::string& url, const HttpOptions& options = {});
+HttpResult httpPost(const std::string& url, const std::string& body, const HttpOptions& options = {});
+
+// Sends one command through the shared codec and decodes the reply; fails the test on transport errors.
+rapidjson::Document call(const RunningServer& server, const std::string& requestJson);
+
+// A fixture with a content directory, a data directory and a server with test controls on.
+class ServerTest {
+public:
+    ServerTest();
+    server::ServerOptions options() const;
+    TempDir dir;
+    ContentFixture content{dir.path()};
+};
+
+} // namespace servertest
