@@ -248,6 +248,10 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintButton(c, text, name, style, caption);
     } else if (kind == "panel" || kind == "bar") {
         paintPanel(c, text, style, caption);
+    } else if (kind == "bg" && contains(style, "logo")) {
+        // The title picture carries the game's name as its logo.
+        paintBackground(c, text, name, "");
+        text.drawCentered(c, caption, width / 2.0f, height * 0.55f, width * 2 / 3, height / 8, {255, 240, 200, 255}, 3, {60, 40, 90, 255});
     } else if (kind == "bg") {
         paintBackground(c, text, name, caption);
     } else if (kind == "title") {
@@ -275,6 +279,12 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         c.line(h * 0.6f, h / 2, w - 8, h / 2, h * 0.1f, {255, 255, 255, 255});
         c.fillRoundRect(h * 0.45f, 4, 12, h - 8, 4, Canvas::solid(roleColor(name)));
         c.line(4, h / 2, h * 0.5f, h / 2, h * 0.3f, {110, 70, 40, 255});
+    } else if (kind == "banner") {
+        float w = width, h = height;
+        Rgba base = roleColor(name);
+        c.fillRoundRect(0, 0, w, h, h * 0.15f, Canvas::vertical(0, h, shade(base, 1.4f), shade(base, 0.55f)));
+        c.strokeRoundRect(0, 0, w, h, h * 0.15f, 4, {255, 230, 140, 255});
+        text.drawCentered(c, caption, w / 2, h / 2, static_cast<int>(w * 0.85f), static_cast<int>(h * 0.4f), kWhite, 2, shade(base, 0.35f));
     } else if (kind == "field") {
         float w = width, h = height;
         c.fillRoundRect(0, 0, w, h, h * 0.25f, Canvas::solid({250, 250, 252, 255}));
