@@ -423,7 +423,8 @@ void readAnimations(SkeletonData& data, const Json* animations, float scale)
 std::shared_ptr<SkeletonData> loadSkeletonJson(std::string_view json, std::string* error, float scale)
 {
     rapidjson::Document document;
-    document.Parse(json.data(), json.size());
+    // Iterative: deeply nested text in a downloaded file must not exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (document.HasParseError() || !document.IsObject()) {
         if (error) *error = "not a JSON object";
         return nullptr;

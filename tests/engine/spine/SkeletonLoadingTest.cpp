@@ -63,6 +63,8 @@ TEST(SkeletonJson, RefusesBrokenFiles)
         EXPECT_FALSE(loadSkeletonJson(c.json, &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    EXPECT_FALSE(loadSkeletonJson(deep));
 
     auto data = loadSkeletonJson(R"({
       "bones": [{"name": "root"}],
