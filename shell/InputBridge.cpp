@@ -27,9 +27,42 @@ Vec2 InputBridge::fromNormalized(SDL_Window* window, float x, float y) const
     return engine::Director::shared().convertToDesign({x * static_cast<float>(pw), y * static_cast<float>(ph)});
 }
 
+void InputBridge::queue(Phase phase, const TouchPoint& point)
+{
+    bool sameId = false;
+    for (const TouchPoint& p : batch_)
+        sameId = sameId || p.id == point.id;
+    if (phase != batchPhase_ || sameId)
+        flush();
+    batchPhase_ = phase;
+    batch_.push_back(point);
+}
+
+void InputBridge::flush()
+{
+    if (batch_.empty())
+        return;
+    std::vector<TouchPoint> points;
+    points.swap(batch_);
+    auto& dispatcher = TouchDispatcher::shared();
+    switch (batchPhase_) {
+    case Phase::Began:
+        dispatcher.touchesBegan(points);
+        break;
+    case Phase::Moved:
+        dispatcher.touchesMoved(points);
+        break;
+    case Phase::Ended:
+        dispatcher.touchesEnded(points);
+        break;
+    }
+}
+
 bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
 {
-    auto& dispatcher = TouchDispatcher::shared();
+    if (event.type != SDL_FINGERDOWN && event.type != SDL_FINGERMOTION && event.type != SDL_FINGERUP
+        && event.type != SDL_MOUSEBUTTONDOWN && event.type != SDL_MOUSEMOTION && event.type != SDL_MOUSEBUTTONUP)
+        flush();
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
         // Touch screens also send mouse events; their fingers are handled below.
@@ -37,26 +70,26 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
             return true;
         mouseDown_ = true;
         mouseLast_ = fromWindowPoint(window, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-        dispatcher.touchesBegan({TouchPoint{kMouseTouchId, mouseLast_}});
+        queue(Phase::Began, {kMouseTouchId, mouseLast_});
         return true;
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_)
             return true;
         mouseLast_ = fromWindowPoint(window, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-        dispatcher.touchesMoved({TouchPoint{kMouseTouchId, mouseLast_}});
+        queue(Phase::Moved, {kMouseTouchId, mouseLast_});
         return true;
     case SDL_MOUSEBUTTONUP:
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
             return true;
         mouseDown_ = false;
         mouseLast_ = fromWindowPoint(window, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-        dispatcher.touchesEnded({TouchPoint{kMouseTouchId, mouseLast_}});
+        queue(Phase::Ended, {kMouseTouchId, mouseLast_});
         return true;
     case SDL_FINGERDOWN: {
         Vec2 at = fromNormalized(window, event.tfinger.x, event.tfinger.y);
         int id = nextFingerId_++;
         fingers_[event.tfinger.fingerId] = {id, at};
-        dispatcher.touchesBegan({TouchPoint{id, at}});
+        queue(Phase::Began, {id, at});
         return true;
     }
     case SDL_FINGERMOTION: {
@@ -64,7 +97,7 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
         if (it == fingers_.end())
             return true;
         it->second.second = fromNormalized(window, event.tfinger.x, event.tfinger.y);
-        dispatcher.touchesMoved({TouchPoint{it->second.first, it->second.second}});
+        queue(Phase::Moved, {it->second.first, it->second.second});
         return true;
     }
     case SDL_FINGERUP: {
@@ -73,7 +106,7 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
             return true;
         TouchPoint point{it->second.first, fromNormalized(window, event.tfinger.x, event.tfinger.y)};
         fingers_.erase(it);
-        dispatcher.touchesEnded({point});
+        queue(Phase::Ended, point);
         return true;
     }
     case SDL_MOUSEWHEEL: {
@@ -115,6 +148,7 @@ void InputBridge::followTextFocus()
 
 void InputBridge::cancelAll()
 {
+    flush();
     std::vector<TouchPoint> down;
     if (mouseDown_)
         down.push_back({kMouseTouchId, mouseLast_});

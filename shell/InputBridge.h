@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/Geometry.h"
+#include "engine/TouchDispatcher.h"
 
 #include <SDL.h>
 
 #include <map>
+#include <vector>
 
 // Turns SDL input into the engine's touches and text input: the mouse is one touch while
 // the left button is down; each finger on a touch screen is a touch of its own; typed text,
@@ -17,8 +19,14 @@ public:
     void followTextFocus();
     // Lifts every touch that is down (the window lost the input).
     void cancelAll();
+    // Dispatches the touches queued: consecutive events of one phase (fingers that touch down
+    // in the same frame) reach the receivers as one set. Called after each round of events.
+    void flush();
 
 private:
+    enum class Phase { Began, Moved, Ended };
+    void queue(Phase phase, const engine::TouchPoint& point);
+
     engine::Vec2 fromWindowPoint(SDL_Window* window, float x, float y) const;
     engine::Vec2 fromNormalized(SDL_Window* window, float x, float y) const;
 
@@ -28,4 +36,6 @@ private:
     engine::Vec2 mouseLast_;
     std::map<SDL_FingerID, std::pair<int, engine::Vec2>> fingers_;
     int nextFingerId_ = 1;
+    Phase batchPhase_ = Phase::Began;
+    std::vector<engine::TouchPoint> batch_;
 };

@@ -187,6 +187,7 @@ void Shell::handleEvents()
         if (context_)
             input_.handle(event, context_->window());
     }
+    input_.flush();
 }
 
 bool Shell::finishFrame()
