@@ -42,9 +42,9 @@ void DrawNode::drawPolygon(const std::vector<Vec2>& points, const Color4F& fill,
                            const Color4F& border)
 {
     if (points.size() < 3) return;
-    if (fill.a > 0)
-        for (size_t i = 1; i + 1 < points.size(); ++i) addTriangle(points[0], points[i], points[i + 1], fill);
-    if (borderWidth > 0 && border.a > 0)
+    // Transparent fills are kept: clipping stencils are rectangles drawn fully transparent.
+    for (size_t i = 1; i + 1 < points.size(); ++i) addTriangle(points[0], points[i], points[i + 1], fill);
+    if (borderWidth > 0)
         for (size_t i = 0; i < points.size(); ++i) drawLine(points[i], points[(i + 1) % points.size()], borderWidth, border);
 }
 

@@ -108,6 +108,30 @@ TEST_F(NodeRender, ClippingFollowsScaledParents)
     }
 }
 
+TEST_F(NodeRender, DrawNodeStencilsClipInsideRenderTexturesToo)
+{
+    // The stencil is a filled rectangle in a draw node; the picture has its own stencil buffer.
+    DrawNode* shape = DrawNode::create();
+    shape->drawSolidRect({4, 4}, {12, 20}, {1, 1, 1, 0});  // drawn fully transparent: only its area counts
+    RefPtr<ClippingNode> clip = ClippingNode::create();
+    clip->setStencil(shape);
+    DrawNode* fill = DrawNode::create();
+    fill->drawSolidRect({0, 0}, {32, 32}, {0, 1, 0, 1});
+    clip->addChild(fill);
+
+    RefPtr<RenderTexture> rt = RenderTexture::create(32, 32);
+    ASSERT_TRUE(rt->beginWithClear({0, 0, 0, 0}));
+    rt->drawNode(clip.get());
+    rt->end();
+    Image* picture = rt->newImage();
+    int in = 0, out = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (picture->rgbaAt(x, 31 - y) == rgba(0, 255, 0)) (Rect(4, 4, 8, 16).contains({x + 0.5f, y + 0.5f}) ? in : out)++;
+    EXPECT_EQ(in, 8 * 16);
+    EXPECT_EQ(out, 0);
+}
+
 TEST_F(NodeRender, RenderTextureSnapshotReadsBackTopDownAndShowsUpright)
 {
     // Subject: red top half, blue bottom half, 16 × 16, placed by its bottom-left corner.
