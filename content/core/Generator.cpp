@@ -95,6 +95,35 @@ void checkQuestMap(const std::string& name, const std::string& text, const std::
     }
 }
 
+// The album's stories must play: each names a scene its story set holds. Returns the pictures it
+// needs from the GDT set (banners and scene thumbnails).
+std::vector<std::string> checkAlbum(const std::string& text, const std::vector<ScriptSet>& sets)
+{
+    rapidjson::Document d;
+    d.Parse(text.c_str(), text.size());
+    if (d.HasParseError() || !d.IsArray())
+        throw ContentError("album.json is not a JSON array");
+    std::vector<std::string> pictures;
+    for (auto& event : d.GetArray()) {
+        if (!event.IsObject() || !event.HasMember("image") || !event["image"].IsString() || !event.HasMember("name") ||
+            !event.HasMember("eventDate") || !event.HasMember("eventList") || !event["eventList"].IsArray())
+            throw ContentError("album.json: an event has \"image\", \"name\", \"eventDate\" and \"eventList\"");
+        requireSafeSetFileName(event["image"].GetString(), "album picture");
+        pictures.push_back(event["image"].GetString());
+        for (auto& story : event["eventList"].GetArray()) {
+            if (!story.IsArray() || story.Size() < 4 || !story[2].IsString() || !story[3].IsString())
+                throw ContentError("album.json: a story is [title, clear key, scene, set]");
+            std::string scene = story[2].GetString(), set = story[3].GetString();
+            bool found = std::any_of(sets.begin(), sets.end(), [&](const ScriptSet& s) { return s.name == set && s.scenes.count(scene); });
+            if (!found)
+                throw ContentError("album.json: the set \"" + set + "\" has no scene \"" + scene + "\"");
+            requireSafeSetFileName(scene + "_thumbnail.png", "album thumbnail");
+            pictures.push_back(scene + "_thumbnail.png");
+        }
+    }
+    return pictures;
+}
+
 } // namespace
 
 struct ContentPlan::Context {
@@ -269,6 +298,12 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
         plan.maps_.push_back({name, text});
     }
 
+    plan.album_ = readSource(sourceDir + "/album.json");
+    for (const std::string& picture : checkAlbum(plan.album_, plan.scriptSets_))
+        addSetPicture(picture, picture.find("_thumbnail") != std::string::npos ? 100 : 560,
+                      picture.find("_thumbnail") != std::string::npos ? 100 : 140,
+                      picture.find("_thumbnail") != std::string::npos ? "thumb" : "banner");
+
     plan.buildJobs();
     return plan;
 }
@@ -365,6 +400,7 @@ void ContentPlan::buildJobs()
     textJob({std::string(kServeRoot) + "info.dat"}, {"{\n    \"maintenance\": \"\",\n    \"version\": 1.0,\n    \"lastinfo\": 1\n}\n"});
     textJob({inSet("GDT_avator.json")}, {master_.avatorJson});
     textJob({inSet("GDT_weapon.json")}, {master_.weaponJson});
+    textJob({inSet("GDT_album.json")}, {album_});
     textJob({inSet("GDT_setting.json")}, {"{\n    \"gachaBackground\": \"gacha_bg.png\"\n}\n"});
 
     for (const auto& [name, text] : maps_)

@@ -74,6 +74,7 @@ private:
     std::vector<Job> jobs_;
     std::vector<ScriptSet> scriptSets_;
     std::vector<std::pair<std::string, std::string>> maps_; // quest map file name, text
+    std::string album_;
     std::map<std::string, std::vector<std::string>> setFiles_; // set → names inside serve/<set>/, for its version.dat
 };
 
