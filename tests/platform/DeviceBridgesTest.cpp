@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace engine;
 
@@ -123,7 +124,7 @@ TEST(VideoPlayerBridgeTest, EveryMovieEndsExactlyOnce)
 {
     int ends = 0;
     TKSVideoPlayerBridge::setEndHandler([&] { ++ends; });
-    auto movie = std::filesystem::temp_directory_path() / "gdt_movie.mp4";
+    auto movie = std::filesystem::temp_directory_path() / ("gdt_movie_" + std::to_string(::getpid()) + ".mp4");
     std::ofstream(movie) << "not really a movie";
 
     TKSVideoPlayerBridge::setPlayersEnabled(false);

@@ -9,11 +9,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 using namespace engine;
 
 namespace {
+
+// Each test process has its own folder: ctest runs them in parallel.
+std::filesystem::path toneDirectory()
+{
+    auto dir = std::filesystem::temp_directory_path() / ("gdt_audio_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
 
 // A short mono sine written as a 16-bit PCM WAV, so the tests need no sound files.
 std::filesystem::path writeTone(const std::string& name, int milliseconds)
@@ -23,7 +32,7 @@ std::filesystem::path writeTone(const std::string& name, int milliseconds)
     std::vector<int16_t> pcm(samples);
     for (uint32_t i = 0; i < samples; ++i)
         pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    auto path = std::filesystem::temp_directory_path() / name;
+    auto path = toneDirectory() / name;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -54,6 +63,7 @@ protected:
         shortTone = writeTone("gdt_audio_short.wav", 50).string();
         longTone = writeTone("gdt_audio_long.wav", 400).string();
     }
+    static void TearDownTestSuite() { std::filesystem::remove_all(toneDirectory()); }
     static inline std::string shortTone;
     static inline std::string longTone;
     AudioEngine audio;
@@ -205,7 +215,7 @@ TEST_F(AudioEngineTest, BackgroundMusicStates)
 // Bare names are found through the file search, as the game names its sounds.
 TEST_F(AudioEngineTest, NamesGoThroughTheFileSearch)
 {
-    FileUtils::shared().addSearchPath(std::filesystem::temp_directory_path().string(), true);
+    FileUtils::shared().addSearchPath(toneDirectory().string(), true);
     unsigned id = audio.playEffect("gdt_audio_short.wav");
     EXPECT_NE(id, 0u);
     audio.playBackgroundMusic("gdt_audio_long.wav", true);
@@ -230,4 +240,5 @@ TEST(AudioEngineFallback, UnopenableDriverFallsBackToDummy)
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
+    std::filesystem::remove_all(toneDirectory());
 }

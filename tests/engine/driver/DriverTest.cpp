@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 using namespace engine;
 using namespace engine::driver;
@@ -261,7 +262,7 @@ TEST_F(DriverTest, DumpListsVisibleNodesInDrawOrder)
     hidden->setVisible(false);
     panel->addChild(hidden);
 
-    auto path = std::filesystem::temp_directory_path() / "gdt_driver_dump.json";
+    auto path = std::filesystem::temp_directory_path() / ("gdt_driver_dump_" + std::to_string(::getpid()) + ".json");
     ASSERT_TRUE(driver.runSource("dump " + path.string()).ok);
     std::ifstream in(path);
     std::stringstream text;
