@@ -44,9 +44,9 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     // A peer that hangs up mid-answer must cost one failed write, not the process.
     ::signal(SIGPIPE, SIG_IGN);
     std::error_code error;
-    std::filesystem::create_directories(options_.dataDir, error);
+    // Only a folder made here is narrowed to the owner; an existing one keeps the mode it was given.
+    if (std::filesystem::create_directories(options_.dataDir, error)) ::chmod(options_.dataDir.c_str(), 0700);
     if (error) throw ServerError("cannot create " + options_.dataDir.string() + ": " + error.message());
-    ::chmod(options_.dataDir.c_str(), 0700);
     starter_ = std::make_unique<StarterKit>(loadStarterKit(options_.starterFile, options_.contentDir / "GDT"));
     secret_ = std::make_unique<ServerSecret>(ServerSecret::loadOrCreate(options_.dataDir / "server.key"));
     db_ = std::make_unique<Database>(options_.dataDir / "gdt.sqlite3");

@@ -47,6 +47,9 @@ ServerOptions parseOptions(const std::vector<std::string>& args) {
             const auto colon = listen.rfind(':');
             if (colon == std::string::npos || colon == 0) usageError("--listen wants HOST:PORT");
             options.host = listen.substr(0, colon);
+            if (options.host.size() > 2 && options.host.front() == '[' && options.host.back() == ']') {
+                options.host = options.host.substr(1, options.host.size() - 2);
+            }
             options.port = parsePort(std::string_view(listen).substr(colon + 1));
         } else if (arg == "--data") {
             options.dataDir = value();
