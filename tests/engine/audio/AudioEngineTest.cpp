@@ -112,6 +112,18 @@ TEST_F(AudioEngineTest, FinishedEffectIdsAreHarmless)
     EXPECT_EQ(audio.playingEffectCount(), 1u);
 }
 
+// A play count repeats the sound: started together, eight plays outlast one.
+TEST_F(AudioEngineTest, PlayCountRepeatsTheSound)
+{
+    unsigned once = audio.playEffect(shortTone, false, 1.0f, 1);
+    unsigned eightTimes = audio.playEffect(shortTone, false, 1.0f, 8);
+    unsigned noCount = audio.playEffect(shortTone, false, 1.0f, 0);
+    ASSERT_TRUE(waitFor([&] { return !audio.isEffectPlaying(once); }));
+    EXPECT_TRUE(audio.isEffectPlaying(eightTimes));
+    EXPECT_TRUE(waitFor([&] { return !audio.isEffectPlaying(noCount); })) << "a count below 1 plays once";
+    EXPECT_TRUE(waitFor([&] { return !audio.isEffectPlaying(eightTimes); }));
+}
+
 TEST_F(AudioEngineTest, MissingFilesFailQuietly)
 {
     EXPECT_EQ(audio.playEffect("/nonexistent/SE_none.mp3"), 0u);
