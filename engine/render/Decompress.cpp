@@ -11,9 +11,10 @@ namespace {
 std::optional<std::string> take(char* bytes, int length, size_t limit)
 {
     if (!bytes) return std::nullopt;
-    std::optional<std::string> out;
-    if (length >= 0 && size_t(length) <= limit) out.emplace(bytes, size_t(length));
+    bool fits = length >= 0 && size_t(length) <= limit;
+    std::string out = fits ? std::string(bytes, size_t(length)) : std::string();
     std::free(bytes);
+    if (!fits) return std::nullopt;
     return out;
 }
 

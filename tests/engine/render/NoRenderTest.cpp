@@ -68,6 +68,7 @@ TEST(NoRender, JpegAndPngDecodeFromMemoryByTheirContent)
     }
     EXPECT_EQ(Image::createWithData(png.data(), png.size() / 2), nullptr) << "truncated data";
     EXPECT_EQ(Image::createWithData(nullptr, 0), nullptr);
+    AutoreleasePool::drain();
 }
 
 TEST(NoRender, UnusedTexturesGoAndHeldOnesStay)
