@@ -298,6 +298,15 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
             c.fillCircle(width / 2.0f, height / 2.0f, r - 1, Canvas::solid({16, 20, 40, 200}));
             c.strokeCircle(width / 2.0f, height / 2.0f, r * 0.8f, r * 0.22f, {60, 70, 100, 255});
         }
+    } else if (kind == "spinner") {
+        // Dots of rising strength around a circle: turning the sprite reads as a busy indicator.
+        float r = std::min(width, height) / 2.0f;
+        for (int i = 0; i < 8; ++i) {
+            float a = static_cast<float>(2 * M_PI * i / 8);
+            uint8_t alpha = static_cast<uint8_t>(60 + 195 * i / 7);
+            c.fillCircle(width / 2.0f + r * 0.7f * std::cos(a), height / 2.0f + r * 0.7f * std::sin(a), r * 0.14f,
+                         Canvas::solid({255, 255, 255, alpha}));
+        }
     } else if (kind == "stamp") {
         float w = width, h = height;
         c.strokeRoundRect(2, 2, w - 4, h - 4, h * 0.2f, 4, {220, 50, 50, 255});
