@@ -29,6 +29,14 @@ function(gdt_library name)
   target_link_libraries(${name} PUBLIC gdt_options ${ARG_DEPS})
 endfunction()
 
+# Sets the headless drivers and the tree locations for every test executable. Only this one
+# object carries the absolute paths, so a fresh clone elsewhere still hits the compiler cache
+# for everything else.
+function(gdt_test_environment)
+  add_library(gdt_test_environment OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
+  target_compile_definitions(gdt_test_environment PRIVATE GDT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GDT_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
 # gdt_test(NAME SOURCES globs... DEPS targets... [LABELS labels...] [GL])
 # One test executable; every GoogleTest case becomes a CTest test.
 # GL marks tests that open an OpenGL context: Mesa leaks at exit, so leak detection is off for them.
@@ -38,15 +46,17 @@ function(gdt_test name)
   if(NOT sources)
     return()
   endif()
+  list(APPEND sources $<TARGET_OBJECTS:gdt_test_environment>)
+  if(ARG_GL)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/NoLeakCheck.cpp)
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE gdt_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set(env "GDT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "GDT_BINARY_DIR=${PROJECT_BINARY_DIR}" "SDL_VIDEODRIVER=offscreen" "SDL_AUDIODRIVER=dummy")
-  if(ARG_GL)
-    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
-  endif()
+  # The environment comes from tests/support/TestEnvironment.cpp: a list here would be split
+  # into separate properties by gtest_discover_tests.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}" TIMEOUT 300
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()
