@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ServerFixture.h"
 
@@ -160,6 +163,37 @@ TEST_F(AccountCommands, NameChangeAcceptsTwoToEightCharacters) {
     EXPECT_TRUE(missing["success"].IsFalse());
     // The last accepted name stays.
     EXPECT_STREQ(call(*server, request("home", userId))["userName"].GetString(), "ブラスブラスブラ");
+}
+
+TEST_F(AccountCommands, ConcurrentFirstLoginsMakeDistinctCompleteAccounts) {
+    constexpr int kThreads = 8, kEach = 15;
+    std::vector<std::vector<std::pair<std::string, int64_t>>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                auto reply = call(*server, R"({"mode": "login", "userId": ""})");
+                if (reply.HasMember("userId") && reply["avators"].Size() == 2) {
+                    made[t].emplace_back(reply["userId"].GetString(), reply["friendId"].GetInt64());
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::set<std::string> ids;
+    std::set<int64_t> friendIds;
+    for (const auto& list : made) {
+        for (const auto& [id, friendId] : list) {
+            ids.insert(id);
+            friendIds.insert(friendId);
+        }
+    }
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kEach));
+    EXPECT_EQ(friendIds.size(), ids.size());
+    // Each account owns exactly its own starter characters.
+    auto home = call(*server, request("home", *ids.begin()));
+    EXPECT_EQ(home["avators"].Size(), 2u);
+    EXPECT_EQ(home["party"][0][0].GetInt(), home["avators"][0][0].GetInt());
 }
 
 TEST_F(AccountCommands, AccountsAndPasswordsSurviveARestart) {
