@@ -1,11 +1,10 @@
 #include "engine/render/Program.h"
 
+#include "engine/FileUtils.h"
 #include "engine/render/GL.h"
 #include "engine/render/ShaderNames.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -82,14 +81,14 @@ Program* Program::createWithSources(const std::string& vertexSource, const std::
 
 Program* Program::createWithFragmentFile(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string full = FileUtils::shared().fullPathForFilename(path);
+    bool ok = false;
+    std::string text = full.empty() ? std::string() : FileUtils::readFileAt(full, &ok);
+    if (!ok) {
         if (error) *error = "cannot read " + path;
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return createWithSources(shader::kStandardVertexSource, text.str(), error);
+    return createWithSources(shader::kStandardVertexSource, text, error);
 }
 
 Program* Program::standard()

@@ -18,7 +18,8 @@ public:
     // None without GL or when compiling or linking fails (`error` then holds the log).
     static Program* createWithSources(const std::string& vertexSource, const std::string& fragmentSource,
                                       std::string* error = nullptr);
-    // The standard vertex program with a fragment program from a file (a full path).
+    // The standard vertex program with a fragment program from a file: a full path, or a name
+    // found through the search paths ("shader/ColorTransform.fsh").
     static Program* createWithFragmentFile(const std::string& path, std::string* error = nullptr);
     // The shared standard textured, coloured program; none without GL.
     static Program* standard();

@@ -2,6 +2,7 @@
 
 #include "engine/ClippingNode.h"
 #include "engine/DrawNode.h"
+#include "engine/FileUtils.h"
 #include "engine/FontCache.h"
 #include "engine/Label.h"
 #include "engine/Node.h"
@@ -216,6 +217,10 @@ void main()
     RefPtr<Program> program = Program::createWithFragmentFile(dir.file("mix.fsh"), &error);
     ASSERT_TRUE(program) << error;
     EXPECT_EQ(Program::createWithFragmentFile(dir.file("missing.fsh")), nullptr);
+    FileUtils::shared().addSearchPath(dir.path(), true);
+    EXPECT_TRUE(Program::createWithFragmentFile("mix.fsh")) << "names go through the search paths";
+    FileUtils::shared().removeSearchPath(dir.path());
+    FileUtils::shared().purgeCachedEntries();
     dir.write("bad.fsh", "void main() { gl_FragColor = nope; }");
     EXPECT_EQ(Program::createWithFragmentFile(dir.file("bad.fsh"), &error), nullptr);
     EXPECT_FALSE(error.empty());
