@@ -116,8 +116,8 @@ void GameServer::installRoutes() {
     // Content is routed before httplib's regex routes: plain prefix checks, whatever the path length.
     http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if ((req.method == "GET" || req.method == "HEAD") && req.path.rfind("/content/", 0) == 0) {
-            return serveContent(req, res) ? httplib::Server::HandlerResponse::Handled
-                                          : httplib::Server::HandlerResponse::Unhandled;
+            serveContent(req, res);
+            return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
@@ -165,24 +165,23 @@ void GameServer::installRoutes() {
     });
 }
 
-bool GameServer::serveContent(const httplib::Request& req, httplib::Response& res) {
+void GameServer::serveContent(const httplib::Request& req, httplib::Response& res) {
     const std::string relative = req.path.substr(std::string("/content/").size());
     const auto fault = faults_->take(req.path);
-    if (fault && !applyLeadingFault(*fault, req, res, *faults_)) return true;
+    if (fault && !applyLeadingFault(*fault, req, res, *faults_)) return;
 
     if (relative == "info.dat") {
         if (auto text = content_->infoOverride()) {
             setBody(res, *text, "application/json", fault);
-            return true;
+            return;
         }
     }
     const auto file = content_->open(relative);
     if (!file) {
         textReply(res, 404, "not found");
-        return true;
+        return;
     }
     setFileBody(res, file, fault);
-    return true;
 }
 
 void GameServer::serveApi(const httplib::Request& req, httplib::Response& res, std::string body) {

@@ -42,7 +42,7 @@ public:
 
 private:
     void installRoutes();
-    bool serveContent(const httplib::Request& req, httplib::Response& res);
+    void serveContent(const httplib::Request& req, httplib::Response& res);
     void serveApi(const httplib::Request& req, httplib::Response& res, std::string body);
     void controlFault(const httplib::Request& req, httplib::Response& res);
     void controlInfo(const httplib::Request& req, httplib::Response& res);
