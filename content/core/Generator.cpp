@@ -228,6 +228,18 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
     }
     for (const char* home : kHomeFigures)
         plan.figures_.push_back({home, FigureKind::Home, colorFromName(home, 1), colorFromName(home, 2), {}, {}});
+    rapidjson::Document accessories;
+    std::string accessoryText = readSource(sourceDir + "/master/accessories.json");
+    accessories.Parse(accessoryText.c_str(), accessoryText.size());
+    if (accessories.HasParseError() || !accessories.IsArray())
+        throw ContentError("accessories.json is not a JSON array");
+    for (auto& a : accessories.GetArray()) {
+        if (!a.IsObject() || !a.HasMember("imageName") || !a["imageName"].IsString())
+            throw ContentError("accessories.json: every accessory has an \"imageName\"");
+        std::string image = a["imageName"].GetString();
+        requireSafeSetFileName(image + ".json", "accessory");
+        plan.figures_.push_back({image, FigureKind::Accessory, colorFromName(image, 7), colorFromName(image, 8), {}, {}});
+    }
     plan.figures_.push_back({"sd_bras_001", FigureKind::Small, {230, 120, 60, 255}, {250, 220, 90, 255}, {}, {}});
     std::vector<std::string> effects(std::begin(kFixedEffects), std::end(kFixedEffects));
     for (const WeaponInfo& w : plan.master_.weapons)

@@ -84,6 +84,9 @@ Canvas paintPart(const std::string& part, int w, int h, Rgba body, Rgba accent, 
         c.line(fh * 0.6f, fh / 2, fw - 10, fh / 2, fh * 0.4f, {210, 220, 235, 255});
         c.fillRoundRect(fh * 0.45f, 4, 12, fh - 8, 4, Canvas::solid(accent));
         c.line(4, fh / 2, fh * 0.5f, fh / 2, fh * 0.3f, {110, 70, 40, 255});
+    } else if (part == "charm") {
+        c.fillPolygon({fw / 2, fh * 0.1f, fw * 0.9f, fh / 2, fw / 2, fh * 0.9f, fw * 0.1f, fh / 2}, accent);
+        c.fillCircle(fw / 2, fh / 2, fw * 0.18f, Canvas::solid(body));
     } else if (part == "ring") {
         c.strokeCircle(fw / 2, fh / 2, fw / 2 - 12, 14, accent);
         c.fillCircle(fw / 2, fh / 2, fw / 4, Canvas::solid({255, 255, 255, 140}));
@@ -250,6 +253,15 @@ std::map<std::string, Animation> humanoidAnimations(const FigureSpec& spec)
     return out;
 }
 
+std::map<std::string, Animation> accessoryAnimations()
+{
+    std::map<std::string, Animation> out;
+    Animation& a = out["idle"];
+    a.rotate["fx"] = {{0, -8}, {0.6f, 8}, {1.2f, -8}};
+    a.translate["fx"] = {{0, 0, 330}, {0.6f, 0, 338}, {1.2f, 0, 330}};
+    return out;
+}
+
 std::map<std::string, Animation> effectAnimations()
 {
     std::map<std::string, Animation> out;
@@ -303,7 +315,9 @@ std::string atlasText(const std::string& page, const PackedAtlas& atlas)
 std::vector<std::string> figureAnimations(const FigureSpec& spec)
 {
     std::vector<std::string> names;
-    auto animations = spec.kind == FigureKind::Effect ? effectAnimations() : humanoidAnimations(spec);
+    auto animations = spec.kind == FigureKind::Effect      ? effectAnimations()
+                      : spec.kind == FigureKind::Accessory ? accessoryAnimations()
+                                                           : humanoidAnimations(spec);
     for (auto& [name, a] : animations)
         names.push_back(name);
     return names;
@@ -311,14 +325,15 @@ std::vector<std::string> figureAnimations(const FigureSpec& spec)
 
 FigureFiles buildFigure(const FigureSpec& spec)
 {
-    bool effect = spec.kind == FigureKind::Effect;
+    // Effects and accessories are one picture on one bone.
+    bool effect = spec.kind == FigureKind::Effect || spec.kind == FigureKind::Accessory;
     bool enemy = spec.kind == FigureKind::Enemy;
     float bulk = enemy ? 1.25f : 1.0f;
 
     // Regions: every part in the default look, then one tinted torso/head per extra skin.
     std::vector<std::pair<std::string, Canvas>> regions;
     if (effect) {
-        regions.push_back({"fx", paintPart("ring", 200, 200, spec.body, spec.accent, false)});
+        regions.push_back({"fx", paintPart(spec.kind == FigureKind::Accessory ? "charm" : "ring", 200, 200, spec.body, spec.accent, false)});
     } else {
         for (const Part& p : kParts)
             regions.push_back({p.name, paintPart(p.name, static_cast<int>(p.width * (std::string(p.name) == "torso" ? bulk : 1.0f)),
@@ -402,8 +417,10 @@ FigureFiles buildFigure(const FigureSpec& spec)
         w.String("fx");
         w.Key("attachment");
         w.String("fx");
-        w.Key("blend");
-        w.String("additive");
+        if (spec.kind == FigureKind::Effect) {
+            w.Key("blend");
+            w.String("additive");
+        }
         w.EndObject();
     } else {
         for (const Part& p : kParts) {
@@ -449,7 +466,9 @@ FigureFiles buildFigure(const FigureSpec& spec)
     }
     w.EndArray();
 
-    auto animations = effect ? effectAnimations() : humanoidAnimations(spec);
+    auto animations = spec.kind == FigureKind::Effect      ? effectAnimations()
+                      : spec.kind == FigureKind::Accessory ? accessoryAnimations()
+                                                           : humanoidAnimations(spec);
     bool hasEvents = false;
     for (auto& [name, a] : animations)
         hasEvents = hasEvents || !a.events.empty();

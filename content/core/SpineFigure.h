@@ -16,6 +16,7 @@ enum class FigureKind {
     Home,      // home page figures: "body_normal"
     Small,     // the lottery mascot: "idle" and "win"
     Effect,    // one-shot effects: "effect"
+    Accessory, // worn over a character: "idle"
 };
 
 struct FigureSpec {

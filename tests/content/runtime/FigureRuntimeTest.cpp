@@ -39,6 +39,9 @@ TEST(FigureRuntime, GeneratedSkeletonsLoadInTheGameRuntime)
         if (name.rfind("Home_", 0) == 0) {
             EXPECT_NE(data->findAnimation("body_normal"), nullptr);
         }
+        if (name.rfind("acc_", 0) == 0) {
+            EXPECT_NE(data->findAnimation("idle"), nullptr);
+        }
         if (name.rfind("EF_", 0) == 0) {
             EXPECT_NE(data->findAnimation("effect"), nullptr);
         }
