@@ -40,4 +40,16 @@ inline engine::Array* arrayAt(const engine::Array* array, size_t index)
     return array ? array->at<engine::Array>(index) : nullptr;
 }
 
+// The first array of `list` whose element 0 is the number `id`; none when none matches.
+inline engine::Array* firstArrayWithId(const engine::Array* list, int id)
+{
+    if (!list) return nullptr;
+    for (const auto& item : *list) {
+        auto* entry = dynamic_cast<engine::Array*>(item.get());
+        double first;
+        if (entry && engine::readNumber(entry->at(0), first) && engine::toInt32(first) == id) return entry;
+    }
+    return nullptr;
+}
+
 } // namespace records

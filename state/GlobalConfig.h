@@ -5,6 +5,7 @@
 #include "engine/Ref.h"
 #include "records/EventDat.h"
 #include "records/Item.h"
+#include "records/Member.h"
 #include "records/PlayerRecords.h"
 
 #include <rapidjson/document.h>
@@ -35,8 +36,8 @@ public:
 
     // The support member chosen for the next battle (a Member record). Setting retains the
     // new one and releases the old one; the same object again changes nothing.
-    virtual engine::Ref* getExtraMember() const { return extraMember_.get(); }
-    virtual void setExtraMember(engine::Ref* member) { extraMember_.reset(member); }
+    virtual Member* getExtraMember() const { return extraMember_.get(); }
+    virtual void setExtraMember(Member* member) { extraMember_.reset(member); }
 
     // Replaces "config.dat" atomically. False when it cannot be written: the state stays in
     // memory and the old file, if any, stays as it was.
@@ -163,5 +164,5 @@ private:
     std::string configPath_;
     ConfigLoad configLoad_ = ConfigLoad::Missing;
     std::string setAsidePath_;
-    engine::RefPtr<engine::Ref> extraMember_;
+    engine::RefPtr<Member> extraMember_;
 };

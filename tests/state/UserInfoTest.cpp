@@ -207,8 +207,7 @@ TEST_F(UserInfoTest, QuestSelectorShowsQuestsOrElseTutorials)
 
 TEST_F(UserInfoTest, ExtraMemberIsRetained)
 {
-    struct Probe : engine::Ref {};
-    engine::RefPtr<Probe> member = engine::makeAutoreleased<Probe>();
+    engine::RefPtr<Member> member = engine::makeAutoreleased<Member>();
     engine::AutoreleasePool::drain();
     EXPECT_EQ(member->refCount(), 1u);
     config.setExtraMember(member.get());
