@@ -3,6 +3,7 @@
 #include "engine/FileUtils.h"
 #include "engine/audio/AudioDevice.h"
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
@@ -38,6 +39,9 @@ struct AudioEngine::State {
         unsigned id = 0; // 0: free
         uint32_t finishesAtStart = 0;
         float volume = 1.0f;
+        // Kept here: SDL_mixer marks a pause with the tick count, which reads as "not paused"
+        // during the first millisecond after start-up.
+        bool paused = false;
         std::string path;
     };
 
@@ -241,14 +245,20 @@ void AudioEngine::stopAllEffects()
 
 void AudioEngine::pauseAllEffects()
 {
-    if (state_->open)
-        Mix_Pause(-1);
+    if (!state_->open) return;
+    collectFinished();
+    // SDL_mixer stores the pause as the tick count, so a pause at tick 0 would not hold.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
+    Mix_Pause(-1);
+    for (auto& voice : state_->voices)
+        if (voice.id != 0) voice.paused = true;
 }
 
 void AudioEngine::resumeAllEffects()
 {
-    if (state_->open)
-        Mix_Resume(-1);
+    if (!state_->open) return;
+    Mix_Resume(-1);
+    for (auto& voice : state_->voices) voice.paused = false;
 }
 
 float AudioEngine::effectVolume(unsigned id)
@@ -279,7 +289,7 @@ bool AudioEngine::isEffectPaused(unsigned id)
 {
     collectFinished();
     int channel = state_->channelOf(id);
-    return channel >= 0 && Mix_Paused(channel);
+    return channel >= 0 && state_->voices[static_cast<size_t>(channel)].paused;
 }
 
 size_t AudioEngine::playingEffectCount()
