@@ -28,6 +28,7 @@ std::string readText(const std::filesystem::path& path)
 struct SceneScan {
     std::set<std::string> files;
     std::set<std::string> calls;
+    std::set<std::string> splices; // calls with "clearAfter" false: expanded in place when loaded
 };
 
 // Command lines name files under these keys; "call" names other scenes.
@@ -81,8 +82,13 @@ SceneScan scanScene(const std::string& scene, const std::string& text)
                 scan.files.insert(params[key].GetString());
         if ((command == "call" || command == "selectlabel") && params.HasMember(command == "call" ? "id" : "call")) {
             const auto& target = params[command == "call" ? "id" : "call"];
-            if (target.IsString() && std::string(target.GetString()).find("${") == std::string::npos)
+            if (target.IsString() && std::string(target.GetString()).find("${") == std::string::npos) {
                 scan.calls.insert(target.GetString());
+                bool splice = command == "call" && params.HasMember("clearAfter") &&
+                              !(params["clearAfter"].IsBool() && params["clearAfter"].GetBool());
+                if (splice)
+                    scan.splices.insert(target.GetString());
+            }
         }
     }
     if (ifDepth != 0)
@@ -190,6 +196,20 @@ ScriptSet loadScriptSet(const std::string& folder, const std::string& name)
     set.unique = {"system.dat", "scriptDatas.dat", "scriptPoints.dat"};
     set.unique.insert(set.unique.end(), systemFiles.begin(), systemFiles.end());
 
+    // A splice that reaches its own scene again would expand for ever.
+    for (auto& [scene, scan] : scans) {
+        std::set<std::string> seen;
+        std::vector<std::string> todo(scan.splices.begin(), scan.splices.end());
+        while (!todo.empty()) {
+            std::string s = todo.back();
+            todo.pop_back();
+            if (s == scene)
+                throw ContentError("scene " + scene + " splices itself in (\"clearAfter\": false calls loop)");
+            if (!seen.insert(s).second || !scans.count(s))
+                continue;
+            todo.insert(todo.end(), scans[s].splices.begin(), scans[s].splices.end());
+        }
+    }
     for (auto& [scene, scan] : scans) {
         for (const std::string& f : scan.files)
             if (!available.count(f))

@@ -42,6 +42,8 @@ TEST(ScriptSet, RefusesScenesWithoutAWayOut)
         {"@@select{}\n@@endselect\n", false},
         {"@@select{}\n@@selectlabel{\"label\":\"a\",\"call\":\"s2\"}\n@@endselect\n", true},
         {"@@call{\"id\":\"nowhere\"}\n", false},
+        {"@@call{\"id\":\"s2\",\"clearAfter\":false}\n", true},
+        {"@@call{\"id\":\"s1\",\"clearAfter\":false}\n", false}, // splices itself in
         {"@@external{\"name\":\"x\"}\n", false},
         {"@@layercommand{\"target\":\"back\"}\n", false},
     };
