@@ -6,6 +6,7 @@
 #include "engine/Dictionary.h"
 #include "engine/Value.h"
 #include "engine/FileUtils.h"
+#include "engine/Sprite.h"
 #include "engine/SpriteFrame.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
