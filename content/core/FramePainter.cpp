@@ -93,7 +93,7 @@ void paintPanel(Canvas& c, TextPainter& text, const std::string& style, const st
 {
     float w = c.width(), h = c.height();
     // Light panels carry black text (dialogs, unlock and mission windows); dark ones carry white.
-    bool paper = contains(style, "tutorial") || contains(style, "alert");
+    bool paper = contains(style, "tutorial") || contains(style, "alert") || contains(style, "paper");
     Rgba top = paper ? Rgba{250, 242, 220, 255} : Rgba{38, 48, 86, 230};
     Rgba bottom = paper ? Rgba{232, 214, 176, 255} : Rgba{22, 26, 52, 230};
     float r = std::min({w, h, 120.0f}) * 0.12f;
@@ -101,7 +101,7 @@ void paintPanel(Canvas& c, TextPainter& text, const std::string& style, const st
     c.strokeRoundRect(0, 0, w, h, r, std::max(2.0f, std::min(w, h) / 40), paper ? Rgba{150, 110, 60, 255} : Rgba{150, 170, 230, 255});
     if (contains(style, "alert")) {
         c.fillRoundRect(w * 0.03f, 8, w * 0.94f, 44, 10, Canvas::solid({150, 110, 60, 255}));
-    } else if (paper) {
+    } else if (contains(style, "tutorial")) {
         c.fillRoundRect(w * 0.05f, h * 0.05f, w * 0.9f, h * 0.14f, 8, Canvas::solid({150, 110, 60, 255}));
         text.drawCentered(c, caption, w / 2, h * 0.12f, static_cast<int>(w * 0.85f), static_cast<int>(h * 0.1f), kWhite);
         // Ruled lines suggest the page text.
@@ -189,10 +189,15 @@ void paintAttribute(Canvas& c, TextPainter& text, int bits)
     text.drawCentered(c, glyphs, w / 2, h / 2, static_cast<int>(r * 1.7f), static_cast<int>(r * 0.9f), kWhite, 1, kInk);
 }
 
-void paintGauge(Canvas& c, const std::string& name)
+void paintGauge(Canvas& c, const std::string& name, const std::string& style)
 {
     float w = c.width(), h = c.height();
     bool max = contains(name, "max");
+    if (contains(style, "base")) {
+        c.fillRoundRect(0, 0, w, h, h / 2, Canvas::solid({20, 20, 30, 230}));
+        c.strokeRoundRect(0, 0, w, h, h / 2, 2, {200, 200, 220, 255});
+        return;
+    }
     Rgba fill = contains(name, "hp") ? Rgba{80, 210, 90, 255} : contains(name, "boss") ? Rgba{230, 60, 60, 255} : Rgba{70, 170, 240, 255};
     if (max)
         fill = {255, 200, 50, 255};
@@ -267,7 +272,7 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         Rgba color = digitColor(style);
         text.drawCentered(c, caption, width / 2.0f, height / 2.0f, width, height - 2, color, 2, kInk);
     } else if (kind == "gauge") {
-        paintGauge(c, name);
+        paintGauge(c, name, style);
     } else if (kind == "thumb") {
         paintThumbnail(c, name);
     } else if (kind == "weapon") {

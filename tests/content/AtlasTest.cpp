@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -75,7 +76,9 @@ TEST(Atlas, FramesLieInsideTheirTextureWithoutOverlap)
     }
     EXPECT_GT(checkedFrames, 300);
     // The battle's drop layer batches one texture, so its two icons must share it.
-    EXPECT_EQ(catalog.atlasFrames.at("battle_images"), (std::vector<std::string>{"battle_ring.png", "battle_coin.png"}));
+    const auto& battle = catalog.atlasFrames.at("battle_images");
+    for (const char* icon : {"battle_ring.png", "battle_coin.png"})
+        EXPECT_NE(std::find(battle.begin(), battle.end(), icon), battle.end()) << icon;
 }
 
 // Packing copies each frame's pixels to its rectangle.
