@@ -303,6 +303,10 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
             c.fillCircle(width / 2.0f, height / 2.0f, r - 1, Canvas::solid({16, 20, 40, 200}));
             c.strokeCircle(width / 2.0f, height / 2.0f, r * 0.8f, r * 0.22f, {60, 70, 100, 255});
         }
+    } else if (kind == "mark") {
+        // Right/wrong marks: a bold glyph only, green or red.
+        Rgba color = contains(style, "ok") ? Rgba{60, 200, 90, 255} : Rgba{230, 60, 60, 255};
+        text.drawCentered(c, caption, width / 2.0f, height / 2.0f, width, height, color, 3, kWhite);
     } else if (kind == "spinner") {
         // Dots of rising strength around a circle: turning the sprite reads as a busy indicator.
         float r = std::min(width, height) / 2.0f;
