@@ -91,6 +91,7 @@ public:
     Avator();
     ~Avator() override;
     void onExit() override;
+    void cleanup() override;
     std::string kindName() const override { return "Avator"; }
 
     // Record.

@@ -66,6 +66,13 @@ void Avator::statusStep()
     statusAnimating_ = false;
 }
 
+void Avator::cleanup()
+{
+    engine::Node::cleanup();
+    // Clean-up drops the scheduled update, so the next change must schedule it again.
+    statusAnimating_ = false;
+}
+
 void Avator::setupStatus(int mode)
 {
     if (!overlay_) {

@@ -152,6 +152,18 @@ TEST_F(AvatorBattleTest, StatusBarsMoveInTurn)
     const size_t calls = plate(a)->calls.size();
     step(1.0f / 60, 5);
     EXPECT_EQ(plate(a)->calls.size(), calls);
+
+    // Taken off the screen while the bars move, then shown again: the bars still arrive.
+    a->hpChange(-30);
+    step(1.0f / 60);
+    engine::RefPtr<Avator> keep = a;
+    a->removeFromParent();
+    stage->addChild(a);
+    a->setupStatus(0);
+    a->hpChange(0);
+    step(1.0f / 60, 60);
+    EXPECT_FLOAT_EQ(plate(a)->hpBar, 10);
+    EXPECT_FALSE(a->statusAnimating());
 }
 
 // A fighter without a maximum (no skill, or no hit points) shows empty bars and still stops.
