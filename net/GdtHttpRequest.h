@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/Node.h"
+#include "engine/TouchDispatcher.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+class Dictionary;
+}
+
+// One exchange with the game server (or one plain GET): shows the loading overlay and blocks
+// touches, runs the transfer on a worker thread and, back on the main thread, posts
+// kNotification with [Boolean ok, String text]. Owned by the calling node until it delivers;
+// removed earlier (scene or page change), it delivers nothing and unblocks touches.
+class GdtHttpRequest : public engine::Node {
+public:
+    static constexpr const char* kNotification = "gdt_http_request";
+    static constexpr const char* kNetworkError = "ネットワーク接続エラーが発生しました。";
+    static constexpr int kZOrder = 65535;
+    // A 500 is sent again this many times before it counts as a failure.
+    static constexpr int kMaxRetries = 20;
+
+    // The node with its overlay; touches are blocked from here on. post and get use it.
+    static GdtHttpRequest* create();
+    // Sends a game API command (the dictionary, scrambled) to `url`.
+    static GdtHttpRequest* post(engine::Node* owner, const std::string& url, engine::Dictionary* dict);
+    // Fetches `url`; the reply is delivered unchanged.
+    static GdtHttpRequest* get(engine::Node* owner, const std::string& url);
+
+    // The request JSON: pretty-printed, four-space indents.
+    static std::string dict2json(const engine::Dictionary* dict);
+    // The whole form body "data=...".
+    static std::string requestBody(const engine::Dictionary* dict);
+
+    // Transfer threads still running (tests wait for them before checking for leaks).
+    static int activeWorkers();
+
+    GdtHttpRequest();
+    ~GdtHttpRequest() override;
+
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+    std::string kindName() const override { return "GdtHttpRequest"; }
+
+    struct State;
+
+private:
+    void begin(engine::Node* owner, const std::string& url, std::string body, bool isPost);
+    void finishWithoutDelivery();
+
+    std::shared_ptr<State> state_;
+    engine::TouchDispatcher::Block touchBlock_;
+    bool started_ = false;
+    bool finished_ = false;
+};
