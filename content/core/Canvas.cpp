@@ -9,7 +9,7 @@ namespace {
 
 uint8_t clampByte(float v)
 {
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
 }
 
 float roundRectDistance(float px, float py, float cx, float cy, float hw, float hh, float r)
@@ -76,6 +76,13 @@ void Canvas::blend(int x, int y, Rgba c, float coverage)
     if (sa <= 0.0f)
         return;
     uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+    if (sa >= 1.0f) { // opaque: the common inside of a shape
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        p[3] = 255;
+        return;
+    }
     float da = p[3] / 255.0f;
     float oa = sa + da * (1.0f - sa);
     auto channel = [&](uint8_t s, uint8_t d) { return clampByte((s * sa + d * da * (1.0f - sa)) / oa); };

@@ -4,6 +4,8 @@
 
 #include <stb_image_write.h>
 
+#include <mutex>
+
 namespace content {
 
 namespace {
@@ -19,6 +21,10 @@ void append(void* context, void* data, int size)
 
 std::vector<uint8_t> encodePng(const Canvas& canvas)
 {
+    // Drawn placeholders are mostly flat colour: a short match search compresses them nearly as
+    // well in a fraction of the time. Set once, before any encoding, since it is a global.
+    static std::once_flag level;
+    std::call_once(level, [] { stbi_write_png_compression_level = 5; });
     std::vector<uint8_t> out;
     if (!stbi_write_png_to_func(append, &out, canvas.width(), canvas.height(), 4, canvas.pixels().data(), canvas.width() * 4))
         throw ContentError("PNG encoding failed");
