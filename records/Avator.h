@@ -3,12 +3,12 @@
 #include "engine/Array.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
+#include "engine/spine/SkeletonNode.h"
 #include "records/Accessory.h"
 #include "records/AvatorStatusPlate.h"
 #include "records/Buff.h"
 #include "records/PassiveSkill.h"
 #include "records/Weapon.h"
-#include "engine/spine/SkeletonNode.h"
 
 #include <array>
 #include <memory>
@@ -36,7 +36,7 @@ public:
     // A character array (27 elements) or an enemy array (any other length); none without an
     // array. Missing or mistyped elements take 0, "" or nothing.
     static Avator* load(const engine::Array* data);
-    // The character layout whatever the length, for lists that only ever hold characters.
+    // One layout whatever the length, for lists that only ever hold one kind.
     static Avator* loadCharacter(const engine::Array* data);
     static Avator* loadEnemy(const engine::Array* data);
     // The first owned character whose element 0 is `id`; none when nothing matches.

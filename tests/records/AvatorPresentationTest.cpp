@@ -114,18 +114,21 @@ TEST_F(AvatorPresentationTest, AttackStepsEndIdle)
 TEST_F(AvatorPresentationTest, ListenersOutlivingTheCharacterDoNothing)
 {
     engine::RefPtr<engine::SkeletonNode> skeleton;
+    engine::spine::TrackEntryPtr attack;
     {
         Avator* a = sampleCharacter(1, 0);
         a->setupImage();
         skeleton = a->skeleton();
         a->attackDelayEnd();
+        attack = skeleton->current(1);
         a->removeFromParent();
         engine::AutoreleasePool::drain();
     }
+    ASSERT_TRUE(attack);
     skeleton->removeFromParent();
     stage->addChild(skeleton.get());
     step(1.0f, 3);
-    SUCCEED();
+    EXPECT_TRUE(attack->hasEnded()); // its listener ran, into a character that is gone
 }
 
 TEST_F(AvatorPresentationTest, ThumbnailsAndTouchArea)
