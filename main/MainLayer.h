@@ -53,6 +53,7 @@ public:
     // The newest main layer while it exists, else none.
     static MainLayer* sharedObject();
 
+    explicit MainLayer(int startTarget);
     ~MainLayer() override;
 
     // Switches pages; ignored while a switch runs, when the current page refuses to be left,
@@ -62,7 +63,7 @@ public:
     // Shows or hides the whole menu bar.
     void menuFullView(bool visible);
     // The page shown now (none before the first one).
-    engine::Node* getMenuContents() const { return page_; }
+    engine::Node* getMenuContents() const { return page_.get(); }
     // The menu bar redraws the currency display.
     void updateStatus();
     // The user refresh: "login" on the first one after the title, "home" afterwards. On
@@ -85,10 +86,10 @@ public:
     std::string kindName() const override { return "MainLayer"; }
 
 private:
-    explicit MainLayer(int startTarget);
     void contentUpdate();
     void downloadComplete(engine::Ref* version);
     void updateUserComplete(engine::Ref* reply);
+    void applyMenuEffect(int number);
     void finishChange();
 
     int startTarget_;
@@ -99,9 +100,10 @@ private:
     bool login_ = false;
     bool changing_ = false;
     MainMenu* menu_ = nullptr;
-    engine::Node* page_ = nullptr;
+    engine::RefPtr<engine::Node> page_;
+    // The page fading in while a switch runs.
+    engine::RefPtr<engine::Node> incoming_;
     bool downloading_ = false;
-    bool requesting_ = false;
 
     static MainLayer* shared_;
 };

@@ -1,0 +1,259 @@
+#include "main/MainLayer.h"
+
+#include "app/SoundManager.h"
+#include "engine/Array.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/Settings.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/Value.h"
+#include "engine/actions/FadeActions.h"
+#include "engine/actions/InstantActions.h"
+#include "engine/actions/SequenceActions.h"
+#include "main/ErrorRestart.h"
+#include "main/GDTPageBase.h"
+#include "main/MainMenu.h"
+#include "main/PageRegistry.h"
+#include "net/GDTDownloader.h"
+#include "net/GdtHttpRequest.h"
+#include "state/GlobalConfig.h"
+
+#include <rapidjson/document.h>
+
+using namespace engine;
+
+MainLayer* MainLayer::shared_ = nullptr;
+
+namespace {
+
+constexpr const char* kContentSet = "GDT";
+
+// The menu bar of whichever main layer exists redraws the currencies after every refresh.
+void installMenuPresenter()
+{
+    GlobalConfig::sharedObject()->presenters.refreshMenuStatus = [] {
+        if (MainLayer* layer = MainLayer::sharedObject()) layer->updateStatus();
+    };
+}
+
+} // namespace
+
+Scene* MainLayer::scene(int startTarget)
+{
+    Scene* scene = Scene::create();
+    scene->addChild(create(startTarget));
+    return scene;
+}
+
+MainLayer* MainLayer::create(int startTarget)
+{
+    return makeAutoreleased<MainLayer>(startTarget);
+}
+
+MainLayer* MainLayer::sharedObject()
+{
+    return shared_;
+}
+
+MainLayer::MainLayer(int startTarget) : startTarget_(startTarget)
+{
+    SpriteFrameCache::shared().addSpriteFramesWithFile("GDT_images.plist");
+    installMenuPresenter();
+    shared_ = this;
+}
+
+MainLayer::~MainLayer()
+{
+    NotificationCenter::shared().removeAllObservers(this);
+    if (shared_ == this) shared_ = nullptr;
+}
+
+void MainLayer::onEnterTransitionDidFinish()
+{
+    Layer::onEnterTransitionDidFinish();
+    scheduleOnce("contentUpdate", [this](float) { contentUpdate(); }, 0.1f);
+    // The main music starts from its beginning every time the main scene opens.
+    SoundManager::sharedObject()->stopBGM();
+    SoundManager::sharedObject()->playBGM(SoundManager::kMainBGM);
+}
+
+void MainLayer::onExit()
+{
+    NotificationCenter::shared().removeAllObservers(this);
+    currentParams_ = nullptr;
+    previousParams_ = nullptr;
+    Layer::onExit();
+}
+
+void MainLayer::contentUpdate()
+{
+    NotificationCenter::shared().addObserver(this, [this](Ref* version) { downloadComplete(version); },
+                                             GDTDownloader::kNotification);
+    std::string base = Settings::shared().contentUrl;
+    if (!base.empty() && base.back() != '/') base += '/';
+    GDTDownloader* downloader = GDTDownloader::create();
+    downloader->setSetName(kContentSet);
+    downloader->setCurrentVersion(GlobalConfig::sharedObject()->catalogVersion);
+    downloader->setBaseUrl(base + kContentSet + "/");
+    downloading_ = true;
+    downloader->startDownload();
+}
+
+void MainLayer::downloadComplete(Ref* version)
+{
+    NotificationCenter::shared().removeObserver(this, GDTDownloader::kNotification);
+    downloading_ = false;
+    GlobalConfig* config = GlobalConfig::sharedObject();
+    if (!menu_) {
+        menu_ = MainMenu::create();
+        menu_->setMainLayer(this);
+        addChild(menu_, kMenuZOrder, kMenuTag);
+        double reported = -1;
+        if (!readNumber(version, reported)) reported = -1;
+        config->catalogVersion = toInt32(reported);
+        config->saveObject();
+    }
+    if (config->storyBlock) {
+        updateStatus();
+        RefPtr<Dictionary> params(Dictionary::create());
+        params->setString("target", config->storyMapId);
+        config->storyBlock = nullptr;
+        menuChange(kPageQuestMap, params.get());
+        return;
+    }
+    switch (startTarget_) {
+    case kFromTitle:
+        login_ = true;
+        startTarget_ = kPageHome;
+        menuChange(kPageHome);
+        break;
+    case kPageHome:
+        menuChange(kPageHome);
+        break;
+    default: {
+        updateStatus();
+        RefPtr<Dictionary> params = config->pageParams;
+        config->pageParams = Dictionary::create();
+        menuChange(startTarget_, params.get());
+        break;
+    }
+    }
+}
+
+void MainLayer::menuChange(int number)
+{
+    menuChange(number, nullptr);
+}
+
+void MainLayer::menuChange(int number, Dictionary* params)
+{
+    if (changing_) return;
+    if (auto* base = dynamic_cast<GDTPageBase*>(page_.get()); base && !base->beforeExit(number)) return;
+    if (page_ && number == currentNumber_) return;
+    RefPtr<Node> next(PageRegistry::makePage(number, params));
+    if (!next) return;
+    applyMenuEffect(number);
+
+    changing_ = true;
+    previousNumber_ = currentNumber_;
+    previousParams_ = std::move(currentParams_);
+    currentNumber_ = number;
+    currentParams_ = params ? RefPtr<Dictionary>(params->copy()) : nullptr;
+
+    next->setOpacity(0);
+    next->runAction(FadeIn::create(kFadeTime));
+    addChild(next.get(), 1, kPageTag);
+
+    RefPtr<Node> old = page_;
+    if (!old) {
+        page_ = next;
+        finishChange();
+        return;
+    }
+    reorderChild(old.get(), 2);
+    old->runAction(FadeOut::create(kFadeTime));
+    incoming_ = next;
+    // Timed on the layer, so the switch ends even when someone takes the old page away early.
+    runAction(Sequence::create({DelayTime::create(kFadeTime), CallFunc::create([this, old] {
+                                    if (old->parent() == this) removeChild(old.get(), true);
+                                    page_ = std::move(incoming_);
+                                    finishChange();
+                                })}));
+}
+
+void MainLayer::applyMenuEffect(int number)
+{
+    if (!menu_) return;
+    switch (number) {
+    case kPageHome:
+        menu_->updatePresentCount();
+        menu_->selectedMenu(MainMenu::kTabHome);
+        menu_->setDimming(false);
+        menu_->menuShow();
+        return;
+    case kPageQuestMap: menu_->selectedMenu(MainMenu::kTabBattle); break;
+    case kPageGacha: menu_->selectedMenu(MainMenu::kTabGacha); break;
+    case kPageMessage: menu_->selectedMenu(MainMenu::kTabOther); break;
+    default: break;
+    }
+    menu_->setDimming(true);
+    menu_->menuClosed();
+}
+
+void MainLayer::finishChange()
+{
+    if (auto* base = dynamic_cast<GDTPageBase*>(page_.get())) base->pageChangeComplete();
+    changing_ = false;
+}
+
+void MainLayer::menuFullView(bool visible)
+{
+    if (menu_) menu_->setVisible(visible);
+}
+
+void MainLayer::updateStatus()
+{
+    if (menu_) menu_->updateStatus();
+}
+
+void MainLayer::updateUser()
+{
+    GlobalConfig* config = GlobalConfig::sharedObject();
+    RefPtr<Dictionary> dict(Dictionary::create());
+    dict->setString("mode", login_ ? "login" : "home");
+    login_ = false;
+    dict->setString("userId", config->userId);
+    dict->setString("token", config->token);
+    dict->setString("osType", "Android");
+    NotificationCenter::shared().addObserver(this, [this](Ref* reply) { updateUserComplete(reply); },
+                                             GdtHttpRequest::kNotification);
+    GdtHttpRequest::post(this, Settings::shared().apiUrl, dict.get());
+}
+
+void MainLayer::updateUserComplete(Ref* result)
+{
+    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
+    auto* reply = dynamic_cast<Array*>(result);
+    auto* ok = reply ? reply->at<Boolean>(0) : nullptr;
+    auto* text = reply ? reply->at<String>(1) : nullptr;
+    if (!ok || !ok->value()) {
+        ErrorRestart::showError(text ? text->value() : GdtHttpRequest::kNetworkError);
+        return;
+    }
+    rapidjson::Document doc;
+    doc.Parse(text ? text->value().c_str() : "");
+    if (doc.HasParseError() || !doc.IsObject()) {
+        ErrorRestart::showError(GdtHttpRequest::kNetworkError);
+        return;
+    }
+    auto success = doc.FindMember("success");
+    if (success == doc.MemberEnd() || !success->value.IsBool() || !success->value.GetBool()) {
+        // Without a way out the home page would wait for the refresh with touches off.
+        auto error = doc.FindMember("error");
+        ErrorRestart::showError(error != doc.MemberEnd() && error->value.IsString() ? error->value.GetString() : "");
+        return;
+    }
+    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(doc, this, nullptr);
+    if (menu_) menu_->updatePresentCount();
+    NotificationCenter::shared().post(kUpdateUserComplete);
+}
