@@ -100,9 +100,10 @@ Canvas paintPart(const std::string& part, int w, int h, Rgba body, Rgba accent, 
 }
 
 // Rotation keys carry "angle"; translation and scale keys carry "x" and "y".
-void timeline(JsonWriter& w, const char* name, const std::vector<MotionKey>& keys)
+void timeline(JsonWriter& w, const char* name, const std::vector<MotionKey>& keys, float size)
 {
     bool angle = std::string_view(name) == "rotate";
+    float factor = std::string_view(name) == "translate" ? size : 1.0f; // moves grow with the figure
     w.Key(name);
     w.StartArray();
     for (auto& k : keys) {
@@ -110,17 +111,17 @@ void timeline(JsonWriter& w, const char* name, const std::vector<MotionKey>& key
         w.Key("time");
         w.Double(k.time);
         w.Key(angle ? "angle" : "x");
-        w.Double(k.a);
+        w.Double(angle ? k.a : k.a * factor);
         if (!angle) {
             w.Key("y");
-            w.Double(k.b);
+            w.Double(k.b * factor);
         }
         w.EndObject();
     }
     w.EndArray();
 }
 
-void writeAnimation(JsonWriter& w, const Animation& a)
+void writeAnimation(JsonWriter& w, const Animation& a, float size)
 {
     w.StartObject();
     if (!a.color.empty()) {
@@ -155,7 +156,7 @@ void writeAnimation(JsonWriter& w, const Animation& a)
         w.StartObject();
         for (auto [name, keys] : {std::pair{"rotate", &a.rotate}, std::pair{"translate", &a.translate}, std::pair{"scale", &a.scale}})
             if (auto it = keys->find(bone); it != keys->end())
-                timeline(w, name, it->second);
+                timeline(w, name, it->second, size);
         w.EndObject();
     }
     w.EndObject();
@@ -175,7 +176,7 @@ void writeAnimation(JsonWriter& w, const Animation& a)
     w.EndObject();
 }
 
-void writeRegionAttachment(JsonWriter& w, const std::string& slot, const std::string& region, const Part& p)
+void writeRegionAttachment(JsonWriter& w, const std::string& slot, const std::string& region, const Part& p, float size)
 {
     w.Key(slot.c_str());
     w.StartObject();
@@ -186,13 +187,13 @@ void writeRegionAttachment(JsonWriter& w, const std::string& slot, const std::st
         w.String(region.c_str());
     }
     w.Key("x");
-    w.Double(p.x);
+    w.Double(p.x * size);
     w.Key("y");
-    w.Double(p.y);
+    w.Double(p.y * size);
     w.Key("width");
-    w.Int(p.width);
+    w.Int(static_cast<int>(p.width * size));
     w.Key("height");
-    w.Int(p.height);
+    w.Int(static_cast<int>(p.height * size));
     w.EndObject();
     w.EndObject();
 }
@@ -232,6 +233,9 @@ FigureFiles buildFigure(const FigureSpec& spec)
     bool effect = spec.kind == FigureKind::Effect || spec.kind == FigureKind::Accessory;
     bool enemy = spec.kind == FigureKind::Enemy;
     float bulk = enemy ? 1.25f : 1.0f;
+    // The home page shows its figure large; drawing it large keeps its pictures sharp.
+    float size = spec.kind == FigureKind::Home ? 2.5f : 1.0f;
+    auto scaled = [size](int v) { return static_cast<int>(v * size); };
 
     // Regions: every part in the default look, then one tinted torso/head per extra skin.
     std::vector<std::pair<std::string, Canvas>> regions;
@@ -239,11 +243,11 @@ FigureFiles buildFigure(const FigureSpec& spec)
         regions.push_back({"fx", paintPart(spec.kind == FigureKind::Accessory ? "charm" : "ring", 200, 200, spec.body, spec.accent, false)});
     } else {
         for (const Part& p : kParts)
-            regions.push_back({p.name, paintPart(p.name, static_cast<int>(p.width * (std::string(p.name) == "torso" ? bulk : 1.0f)),
-                                                 p.height, spec.body, spec.accent, enemy)});
+            regions.push_back({p.name, paintPart(p.name, scaled(static_cast<int>(p.width * (std::string(p.name) == "torso" ? bulk : 1.0f))),
+                                                 scaled(p.height), spec.body, spec.accent, enemy)});
         for (const std::string& skin : spec.skins) {
             Rgba tint{static_cast<uint8_t>(255 - spec.body.r), spec.body.b, spec.body.g, 255};
-            regions.push_back({"torso_" + skin, paintPart("torso", 130, 180, tint, spec.accent, enemy)});
+            regions.push_back({"torso_" + skin, paintPart("torso", scaled(130), scaled(180), tint, spec.accent, enemy)});
         }
     }
     std::vector<std::pair<std::string, const Canvas*>> refs;
@@ -266,13 +270,13 @@ FigureFiles buildFigure(const FigureSpec& spec)
     w.Key("spine");
     w.String("3.8.99");
     w.Key("x");
-    w.Int(effect ? -100 : -120);
+    w.Int(effect ? -100 : scaled(-120));
     w.Key("y");
     w.Int(effect ? -100 : 0);
     w.Key("width");
-    w.Int(effect ? 200 : 240);
+    w.Int(effect ? 200 : scaled(240));
     w.Key("height");
-    w.Int(effect ? 200 : 420);
+    w.Int(effect ? 200 : scaled(420));
     w.Key("images");
     w.String("./");
     w.Key("audio");
@@ -301,9 +305,9 @@ FigureFiles buildFigure(const FigureSpec& spec)
                 w.Key("parent");
                 w.String(b.parent);
                 w.Key("x");
-                w.Double(b.x * bulk);
+                w.Double(b.x * bulk * size);
                 w.Key("y");
-                w.Double(b.y);
+                w.Double(b.y * size);
             }
             w.EndObject();
         }
@@ -348,13 +352,13 @@ FigureFiles buildFigure(const FigureSpec& spec)
         w.Key("attachments");
         w.StartObject();
         if (effect) {
-            writeRegionAttachment(w, "fx", "fx", {"fx", "fx", 0, 0, 200, 200});
+            writeRegionAttachment(w, "fx", "fx", {"fx", "fx", 0, 0, 200, 200}, 1.0f);
         } else {
             for (const Part& p : kParts) {
                 Part sized = p;
                 if (std::string(p.name) == "torso")
                     sized.width = static_cast<int>(p.width * bulk);
-                writeRegionAttachment(w, p.name, std::string(p.name) == "torso" ? torsoRegion : p.name, sized);
+                writeRegionAttachment(w, p.name, std::string(p.name) == "torso" ? torsoRegion : p.name, sized, size);
             }
         }
         w.EndObject();
@@ -387,7 +391,7 @@ FigureFiles buildFigure(const FigureSpec& spec)
     w.StartObject();
     for (auto& [name, a] : animations) {
         w.Key(name.c_str());
-        writeAnimation(w, a);
+        writeAnimation(w, a, size);
     }
     w.EndObject();
     w.EndObject();
