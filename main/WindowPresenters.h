@@ -1,0 +1,7 @@
+#pragma once
+
+class GlobalConfig;
+
+// Connects the player state's window hooks (tutorials, talks, quest results) to the windows
+// that show them. Called once the engine runs; calling it again changes nothing.
+void installWindowPresenters(GlobalConfig& config);
