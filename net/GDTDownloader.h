@@ -14,6 +14,7 @@ namespace engine {
 class Node;
 class ProgressTimer;
 }
+struct FetchJob;
 
 // Brings one content set up to date under the library directory: fetches the set's
 // "version.dat", checks the listed files (presence and checksum), fetches what is missing or
@@ -78,8 +79,6 @@ public:
     void onExit() override;
     std::string kindName() const override { return "GDTDownloader"; }
 
-    struct Job;
-
 private:
     void begin();
     void versionCheck(float dt);
@@ -109,7 +108,8 @@ private:
     double filesChecked_ = 0;
     double listSize_ = 0;
 
-    std::shared_ptr<Job> job_;
+    std::shared_ptr<FetchJob> job_;
+    bool versionStage_ = false;
     engine::TouchDispatcher::Block touchBlock_;
     std::set<std::string> gaveBudgetBack_;
     bool refusedNames_ = false;

@@ -1,0 +1,374 @@
+#include "net/GDTDownloader.h"
+
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/NotificationCenter.h"
+#include "engine/ProgressTimer.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/Value.h"
+#include "net/CurlSetup.h"
+#include "net/FileFetch.h"
+#include "script/util/TKSutil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+using namespace engine;
+
+namespace {
+
+GDTDownloader* currentInstance = nullptr;
+
+constexpr const char* kVersionFile = "version.dat";
+constexpr const char* kPartSuffix = ".part";
+
+// Set names become one folder under the library directory.
+bool isSafeSetName(const std::string& name)
+{
+    if (name.empty()) return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+const rapidjson::Value* member(const rapidjson::Value& object, const char* key)
+{
+    auto it = object.FindMember(key);
+    return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+void appendStrings(const rapidjson::Value* array, std::vector<std::string>& out)
+{
+    if (!array || !array->IsArray()) return;
+    for (const auto& entry : array->GetArray())
+        if (entry.IsString()) out.emplace_back(entry.GetString(), entry.GetStringLength());
+}
+
+// A listed size, or −1 when the list has none for the name (or it is not a usable number).
+double listedSize(const rapidjson::Value* sizes, const std::string& name)
+{
+    if (!sizes || !sizes->IsObject()) return -1;
+    const auto* size = member(*sizes, name.c_str());
+    if (!size || !size->IsNumber() || !std::isfinite(size->GetDouble()) || size->GetDouble() < 0) return -1;
+    return size->GetDouble();
+}
+
+} // namespace
+
+GDTDownloader* GDTDownloader::create()
+{
+    auto* downloader = makeAutoreleased<GDTDownloader>();
+    currentInstance = downloader;
+    return downloader;
+}
+
+GDTDownloader* GDTDownloader::getInstance()
+{
+    return currentInstance;
+}
+
+GDTDownloader::GDTDownloader() = default;
+
+GDTDownloader::~GDTDownloader()
+{
+    cancelJob();
+    NotificationCenter::shared().removeAllObservers(this);
+    if (currentInstance == this) currentInstance = nullptr;
+}
+
+double GDTDownloader::getDownloadCount() const
+{
+    return filesChecked_ + (job_ ? job_->filesDone.load(std::memory_order_relaxed) : 0);
+}
+
+void GDTDownloader::setDownloadCount(double count)
+{
+    filesChecked_ = count;
+}
+
+bool GDTDownloader::getDownloadComplete() const
+{
+    return !job_ || job_->finished.load(std::memory_order_acquire);
+}
+
+void GDTDownloader::setDownloadComplete(bool complete)
+{
+    // Only a finished worker's job may be dropped; a running one finishes by itself.
+    if (!complete && getDownloadComplete()) job_.reset();
+}
+
+void GDTDownloader::setDownloadScene(const std::string& scene)
+{
+    sceneFiles_.clear();
+    sceneName_ = scene;
+    sceneMode_ = true;
+}
+
+void GDTDownloader::setDownloadList(const std::vector<std::string>& files)
+{
+    sceneFiles_ = files;
+    sceneMode_ = true;
+}
+
+void GDTDownloader::startDownload()
+{
+    Scene* scene = Director::shared().runningScene();
+    if (!scene) return;
+    auto& center = NotificationCenter::shared();
+    // Transfers go on in the background; the handlers are there for the application events.
+    center.addObserver(this, [](Ref*) {}, "event_come_to_background");
+    center.addObserver(this, [](Ref*) {}, "event_come_to_foreground");
+    scene->addChild(this, kZOrder);
+}
+
+void GDTDownloader::onEnter()
+{
+    Node::onEnter();
+    if (started_) return;
+    started_ = true;
+    begin();
+}
+
+void GDTDownloader::onExit()
+{
+    Node::onExit();
+    cancelJob();
+    unscheduleAllSelectors();
+    if (loadedAtlas_) SpriteFrameCache::shared().removeSpriteFramesFromFile(kAtlas);
+    loadedAtlas_ = false;
+    touchBlock_.release();
+}
+
+void GDTDownloader::cancelJob()
+{
+    if (job_) job_->cancelled.store(true);
+}
+
+void GDTDownloader::begin()
+{
+    auto& frames = SpriteFrameCache::shared();
+    // Unloaded on exit only when this downloader brought it: the request overlay shares it.
+    loadedAtlas_ = !frames.isLoaded(kAtlas) && frames.addSpriteFramesWithFile(kAtlas);
+    if (baseUrl_.empty() || setName_.empty()) return;
+    touchBlock_ = TouchDispatcher::shared().block();
+    const std::string& library = FileUtils::shared().libraryPath();
+    if (!isSafeSetName(setName_) || library.empty()) {
+        newVersion_ = -1;
+        scheduleOnce("finish", [this](float) { finish(); }, 0);
+        return;
+    }
+    setDataDir(library + setName_ + "/");
+    setTmpDir(getDataDir());
+    FileUtils::createDirectories(getDataDir());
+
+    if (sceneMode_ && !sceneFiles_.empty() &&
+        std::all_of(sceneFiles_.begin(), sceneFiles_.end(), [this](const std::string& name) {
+            return FileUtils::isConfinedRelativePath(name) && FileUtils::fileExists(getDataDir() + name);
+        })) {
+        newVersion_ = std::max(currentVersion_, 0);
+        scheduleOnce("finish", [this](float) { finish(); }, 0);
+        return;
+    }
+
+    const Size window = Director::shared().winSize();
+    const Vec2 spot{window.width - 99, 129};
+    if (Sprite* base = Sprite::createWithSpriteFrameName("download_base.png")) {
+        base->setPosition(spot);
+        addChild(base);
+    }
+    if (Sprite* over = Sprite::createWithSpriteFrameName("download_over.png")) {
+        progress_ = ProgressTimer::create(over);
+        progress_->setType(ProgressTimer::Type::Radial);
+        progress_->setPercentage(0);
+        progress_->setPosition(spot);
+        addChild(progress_, 0, 0);
+    }
+    numberNode_ = Node::create();
+    numberNode_->setCascadeOpacityEnabled(true);
+    addChild(numberNode_);
+    showProgress(0);
+
+    auto job = std::make_shared<FetchJob>();
+    job->agent = agent_;
+    job->settings = TransferSettings::current();
+    job->parallel = 1;
+    const std::string target = getDataDir() + kVersionFile;
+    job->items.push_back({escapeSpaces(baseUrl_) + kVersionFile, target, target + kPartSuffix, -1});
+    job_ = job;
+    versionStage_ = true;
+    schedule("versionCheck", [this](float dt) { versionCheck(dt); });
+    startFetchWorker(job);
+}
+
+void GDTDownloader::versionCheck(float)
+{
+    if (!getDownloadComplete()) return;
+    unschedule("versionCheck");
+    const bool fetched = job_->filesDone.load() == 1;
+    job_.reset();
+    versionStage_ = false;
+
+    // A failed fetch leaves the previous file in place; it must not pass for the server's.
+    const std::string text = fetched ? FileUtils::readFileAt(getDataDir() + kVersionFile) : std::string();
+    version_.Parse(text.c_str(), text.size());
+    const bool usable = !text.empty() && !version_.HasParseError() && version_.IsObject() &&
+                        (sceneMode_ || (member(version_, "files") && member(version_, "files")->IsArray()));
+    if (!usable) {
+        newVersion_ = -1;
+        finish();
+        return;
+    }
+    const auto* version = member(version_, "version");
+    if (version && version->IsNumber()) {
+        newVersion_ = toInt32(version->GetDouble());
+    } else {
+        newVersion_ = 0;
+        currentVersion_ = -1;
+    }
+    if (currentVersion_ < newVersion_) {
+        passBudget_ = kPassBudget;
+        filePass();
+    } else {
+        finish();
+    }
+}
+
+void GDTDownloader::filePass()
+{
+    if (--passBudget_ <= 0) {
+        newVersion_ = -1;
+        finish();
+        return;
+    }
+    ++passes_;
+    filesChecked_ = 0;
+    bytesChecked_ = 0;
+    bytesTotal_ = 0;
+    job_.reset();
+    downloadList_.clear();
+    refusedNames_ = false;
+    const auto* sizes = member(version_, "fileSize");
+    const bool sizesKnown = sizes && sizes->IsObject();
+    if (!sizesKnown) bytesTotal_ = -1;
+
+    if (!sceneName_.empty()) {
+        sceneFiles_.clear();
+        appendStrings(member(version_, "unique"), sceneFiles_);
+        const auto* require = member(version_, "require");
+        if (require && require->IsObject()) appendStrings(member(*require, sceneName_.c_str()), sceneFiles_);
+    }
+    std::vector<std::string> listed;
+    if (sceneMode_) listed = sceneFiles_;
+    else appendStrings(member(version_, "files"), listed);
+    // The same name twice would mean two transfers into one file.
+    std::vector<std::string> passList;
+    std::unordered_set<std::string> seen;
+    for (auto& name : listed)
+        if (seen.insert(name).second) passList.push_back(std::move(name));
+    listSize_ = static_cast<double>(passList.size());
+
+    const auto* checksums = member(version_, "checksum");
+    bool mismatch = false;
+    std::vector<std::string> mismatched;
+    for (const auto& name : passList) {
+        // Names come from the server: one that would leave the set folder is never stored.
+        if (!FileUtils::isConfinedRelativePath(name)) {
+            refusedNames_ = true;
+            continue;
+        }
+        const std::string local = getDataDir() + name;
+        const double size = sizesKnown ? listedSize(sizes, name) : -1;
+        if (size > 0) bytesTotal_ += size;
+        if (!FileUtils::fileExists(local)) {
+            downloadList_.push_back(name);
+            continue;
+        }
+        const auto* expected = checksums && checksums->IsObject() ? member(*checksums, name.c_str()) : nullptr;
+        if (expected && expected->IsNumber()) {
+            bool ok = false;
+            const std::string bytes = FileUtils::readFileAt(local, &ok);
+            if (!ok || TKSutil::checkSum(bytes) != toInt32(expected->GetDouble())) {
+                downloadList_.push_back(name);
+                mismatch = true;
+                mismatched.push_back(name);
+                continue;
+            }
+        }
+        if (size > 0) bytesChecked_ += size;
+        filesChecked_ += 1;
+    }
+    // A mismatch gives its pass back once per file, so a file that never matches cannot
+    // keep the passes going.
+    if (mismatch) {
+        bool fresh = false;
+        for (const auto& name : mismatched) fresh = gaveBudgetBack_.insert(name).second || fresh;
+        if (fresh) ++passBudget_;
+    }
+
+    if (downloadList_.empty()) {
+        // Refused names can never arrive; retrying would not help.
+        if (refusedNames_) newVersion_ = -1;
+        finish();
+        return;
+    }
+
+    auto job = std::make_shared<FetchJob>();
+    job->agent = agent_;
+    job->settings = TransferSettings::current();
+    job->parallel = kParallelTransfers;
+    const std::string base = escapeSpaces(baseUrl_);
+    for (const auto& name : getFiles()) {
+        const std::string target = getDataDir() + name;
+        const double size = sizesKnown ? listedSize(sizes, name) : -1;
+        job->items.push_back({base + encodePathSegments(name), target, getTmpDir() + name + kPartSuffix, size});
+    }
+    job_ = job;
+    shownPercent_ = -1;
+    progressUpdate(0);
+    schedule("progress", [this](float dt) { progressUpdate(dt); });
+    startFetchWorker(job);
+}
+
+void GDTDownloader::progressUpdate(float)
+{
+    double percent = 0;
+    if (bytesTotal_ > 0) {
+        const double received = job_ ? static_cast<double>(job_->bytesReceived.load(std::memory_order_relaxed)) : 0;
+        percent = (bytesChecked_ + received) / bytesTotal_ * 100;
+    } else if (listSize_ > 0) {
+        percent = getDownloadCount() / listSize_ * 100;
+    }
+    showProgress(static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0))));
+    // The next pass only once the worker is done with the files.
+    if (getDownloadComplete() && isScheduled("progress")) {
+        unschedule("progress");
+        filePass();
+    }
+}
+
+void GDTDownloader::showProgress(int percent)
+{
+    if (percent == shownPercent_) return;
+    shownPercent_ = percent;
+    if (progress_) progress_->setPercentage(static_cast<float>(percent));
+    if (!numberNode_) return;
+    numberNode_->removeAllChildren();
+    const Size window = Director::shared().winSize();
+    TKSutil::addNumStr(numberNode_, percent, "progress_%c.png", {window.width - 90, 124}, 12, 1, 0, TKSutil::kAlignRight);
+}
+
+void GDTDownloader::finish()
+{
+    if (finished_) return;
+    finished_ = true;
+    unscheduleAllSelectors();
+    NotificationCenter::shared().removeAllObservers(this);
+    auto* result = Double::create(newVersion_);
+    RefPtr<GDTDownloader> keepAlive(this);
+    removeFromParent();
+    touchBlock_.release();
+    NotificationCenter::shared().post(kNotification, result);
+}
