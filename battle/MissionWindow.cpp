@@ -1,6 +1,7 @@
 #include "battle/MissionWindow.h"
 
 #include "app/SoundManager.h"
+#include "battle/WindowSprite.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
@@ -18,14 +19,6 @@ constexpr const char* kFont = "fonts/MTLmr3m.ttf";
 constexpr Color3B kInk{146, 110, 30};
 constexpr float kMarkStep = 0.2f;
 
-Sprite* frameSprite(const std::string& name, Size fallback)
-{
-    if (Sprite* sprite = Sprite::createWithSpriteFrameName(name)) return sprite;
-    if (Sprite* sprite = Sprite::create(name)) return sprite;
-    Sprite* blank = Sprite::create();
-    blank->setContentSize(fallback);
-    return blank;
-}
 
 } // namespace
 
@@ -44,22 +37,22 @@ void MissionWindow::build(int difficulty, const std::vector<RefPtr<Mission>>& mi
 {
     SpriteFrameCache::shared().addSpriteFramesWithFile("story_images.plist");
 
-    frame_ = frameSprite("story_unlockframe.png", {400, 500});
+    frame_ = windowSprite("story_unlockframe.png", {400, 500});
     frame_->setCascadeOpacityEnabled(true);
     frame_->setOpacity(0);
     addChild(frame_);
 
-    back_ = frameSprite("story_back.png", {150, 60});
+    back_ = windowSprite("story_back.png", {150, 60});
     back_->setPosition({106, 50});
     back_->setVisible(!hideBack);
     frame_->addChild(back_, 0, kBackTag);
-    ok_ = frameSprite("story_ok.png", {150, 60});
+    ok_ = windowSprite("story_ok.png", {150, 60});
     ok_->setPosition({281, 50});
     frame_->addChild(ok_, 0, kOkTag);
-    Sprite* title = frameSprite("story_mission.png", {300, 40});
+    Sprite* title = windowSprite("story_mission.png", {300, 40});
     title->setPosition({192, 340});
     frame_->addChild(title);
-    Sprite* difficult = frameSprite("story_difficult.png", {120, 36});
+    Sprite* difficult = windowSprite("story_difficult.png", {120, 36});
     difficult->setPosition({83, 447});
     frame_->addChild(difficult);
     TKSutil::addNumStrWithColor(frame_, difficulty, "training_num_%c.png", {165, 448}, 14, 1, kInk);
@@ -75,14 +68,14 @@ void MissionWindow::build(int difficulty, const std::vector<RefPtr<Mission>>& mi
             label->setPosition({214, y});
             frame_->addChild(label);
         }
-        Sprite* check = frameSprite("story_mission_check.png", {36, 36});
+        Sprite* check = windowSprite("story_mission_check.png", {36, 36});
         check->setPosition({60, y});
         frame_->addChild(check, 0, kCheckTag + static_cast<int>(k));
         if (mission.state == Mission::kNotCleared) {
             allCleared = false;
             continue;
         }
-        Sprite* mark = frameSprite("story_mission_clear.png", {44, 44});
+        Sprite* mark = windowSprite("story_mission_clear.png", {44, 44});
         mark->setPosition({60, y});
         frame_->addChild(mark, 1, kClearTag + static_cast<int>(k));
         if (mission.state == Mission::kClearedNow) {
@@ -95,7 +88,7 @@ void MissionWindow::build(int difficulty, const std::vector<RefPtr<Mission>>& mi
     }
 
     if (allCleared) {
-        Sprite* complete = frameSprite("story_complete.png", {160, 80});
+        Sprite* complete = windowSprite("story_complete.png", {160, 80});
         complete->setPosition({283, 401});
         frame_->addChild(complete, 2, kCompleteTag);
         if (clearedNow) {

@@ -1,6 +1,7 @@
 #include "battle/UnlockWindow.h"
 
 #include "app/SoundManager.h"
+#include "battle/WindowSprite.h"
 #include "engine/Array.h"
 #include "engine/Dictionary.h"
 #include "engine/Label.h"
@@ -19,15 +20,6 @@ namespace {
 
 constexpr const char* kFont = "fonts/MTLmr3m.ttf";
 
-Sprite* frameSprite(const std::string& name, Size fallback)
-{
-    if (Sprite* sprite = Sprite::createWithSpriteFrameName(name)) return sprite;
-    if (Sprite* sprite = Sprite::create(name)) return sprite;
-    // Without the picture the window still answers taps at the button's place.
-    Sprite* blank = Sprite::create();
-    blank->setContentSize(fallback);
-    return blank;
-}
 
 bool targetHasKind(const Array* targets, int kind)
 {
@@ -101,7 +93,7 @@ UnlockWindow* UnlockWindow::create(Ref* target, Action action, const std::string
 
 void UnlockWindow::build(const Array& unlockList)
 {
-    frame_ = frameSprite("story_unlockframe.png", {400, 500});
+    frame_ = windowSprite("story_unlockframe.png", {400, 500});
     addChild(frame_);
 
     std::string message;
@@ -112,7 +104,7 @@ void UnlockWindow::build(const Array& unlockList)
         frame_->addChild(label);
     }
 
-    unlockButton_ = frameSprite("story_unlock.png", {150, 60});
+    unlockButton_ = windowSprite("story_unlock.png", {150, 60});
     unlockButton_->setPosition({110, 84});
     frame_->addChild(unlockButton_);
     if (canUnlock_) {
@@ -123,7 +115,7 @@ void UnlockWindow::build(const Array& unlockList)
         unlockButton_->setTag(kLockedTag);
     }
 
-    backButton_ = frameSprite("GDT_select_back.png", {120, 60});
+    backButton_ = windowSprite("GDT_select_back.png", {120, 60});
     backButton_->setPosition({290, 70});
     frame_->addChild(backButton_);
 }
