@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <unistd.h>
 
@@ -146,8 +147,14 @@ bool FileUtils::writeFileAtomic(const std::string& path, std::string_view bytes)
     fs::path dir = target.parent_path();
     if (!dir.empty() && !createDirectories(dir.string())) return false;
 
-    std::string temp = (dir.empty() ? std::string() : dir.string() + "/") + "." + target.filename().string() + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    // One fixed temporary name per target: a write killed half-way leaves at most this one file,
+    // which the next write of the same target replaces instead of adding another.
+    std::string temp = (dir.empty() ? std::string() : dir.string() + "/") + "." + target.filename().string() + ".tmp";
+    // Threads writing the same target would otherwise unlink each other's temporary file.
+    static std::mutex writeMutex;
+    std::lock_guard<std::mutex> lock(writeMutex);
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;

@@ -43,8 +43,9 @@ public:
     static bool fileExists(const std::string& path);
     static bool directoryExists(const std::string& path);
     static std::string readFileAt(const std::string& path, bool* ok = nullptr);
-    // Temp file in the same directory, flushed to disk, then renamed over `path`: a reader
-    // sees the old bytes or the new ones, never a torn file.
+    // Temp file ".<name>.tmp" in the same directory, flushed to disk, then renamed over `path`:
+    // a reader sees the old bytes or the new ones, never a torn file. Another process writing
+    // the same target at the same moment is not supported.
     static bool writeFileAtomic(const std::string& path, std::string_view bytes);
     static bool createDirectories(const std::string& path);
     static bool removeDirectoryTree(const std::string& path);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,12 @@ TEST(ConfigCrash, KilledWhileSavingNeverLosesTheAccount)
     }
     EXPECT_EQ(runs, 200);
     EXPECT_EQ(failures, 0);
+    // Every kill may leave a half-written temporary file, but only one per target: they must
+    // not pile up over many crashes.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename() != "config.dat") left.push_back(entry.path().filename().string());
+    EXPECT_LE(left.size(), 1u) << left.size() << " stray files, first " << (left.empty() ? "" : left.front());
     RecordProperty("runs", runs);
     RecordProperty("failures", failures);
 }
