@@ -76,6 +76,17 @@ struct Transform {
         return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
                 a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
+    // Axis-aligned bounds of the rectangle after this transform (rotation widens them).
+    Rect applyToRect(const Rect& r) const
+    {
+        Vec2 p0 = apply(r.origin), p1 = apply({r.maxX(), r.minY()}), p2 = apply({r.minX(), r.maxY()}),
+             p3 = apply({r.maxX(), r.maxY()});
+        float minX = std::fmin(std::fmin(p0.x, p1.x), std::fmin(p2.x, p3.x));
+        float maxX = std::fmax(std::fmax(p0.x, p1.x), std::fmax(p2.x, p3.x));
+        float minY = std::fmin(std::fmin(p0.y, p1.y), std::fmin(p2.y, p3.y));
+        float maxY = std::fmax(std::fmax(p0.y, p1.y), std::fmax(p2.y, p3.y));
+        return {minX, minY, maxX - minX, maxY - minY};
+    }
     Transform inverse() const
     {
         float det = a * d - b * c;

@@ -150,17 +150,7 @@ Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return nodeToWorld
 
 Rect Node::boundingBox() const
 {
-    Transform t = nodeToParentTransform();
-    Vec2 corners[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}), t.apply({0, contentSize_.height}),
-                       t.apply({contentSize_.width, contentSize_.height})};
-    float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
-    for (const Vec2& c : corners) {
-        minX = std::min(minX, c.x);
-        maxX = std::max(maxX, c.x);
-        minY = std::min(minY, c.y);
-        maxY = std::max(maxY, c.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
+    return nodeToParentTransform().applyToRect({0, 0, contentSize_.width, contentSize_.height});
 }
 
 uint8_t Node::displayedOpacity() const

@@ -11,20 +11,6 @@
 namespace engine::driver {
 namespace {
 
-Rect transformedBounds(const Transform& world, const Size& size)
-{
-    Vec2 corners[4] = {world.apply({0, 0}), world.apply({size.width, 0}), world.apply({0, size.height}),
-                       world.apply({size.width, size.height})};
-    float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
-    for (const Vec2& p : corners) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
-}
-
 bool overlaps(const Rect& a, const Rect& area)
 {
     if (area.size.width <= 0 || area.size.height <= 0)
@@ -62,8 +48,7 @@ void collect(Node* node, const Transform& parentWorld, int depth, const Rect& ar
     Rect childArea = area;
     if (auto* clip = dynamic_cast<ClippingNode*>(node); clip && clip->hasStencil()) {
         Rect stencil = clip->stencilRect();
-        Transform atStencil = world * Transform{1, 0, 0, 1, stencil.origin.x, stencil.origin.y};
-        childArea = intersection(area, transformedBounds(atStencil, stencil.size));
+        childArea = intersection(area, world.applyToRect(stencil));
     }
     const auto& children = node->children();
     size_t i = 0;
@@ -72,7 +57,7 @@ void collect(Node* node, const Transform& parentWorld, int depth, const Rect& ar
     VisibleNode entry;
     entry.node = node;
     entry.depth = depth;
-    entry.bounds = transformedBounds(world, node->contentSize());
+    entry.bounds = world.applyToRect({0, 0, node->contentSize().width, node->contentSize().height});
     entry.position = world.apply(node->anchorPointInPoints());
     if (node->displayedOpacity() > 0 && overlaps(entry.bounds, area))
         out.push_back(entry);
@@ -103,7 +88,7 @@ bool isSmallTouchHandler(Node* node)
 
 Rect sceneBounds(const Node* node)
 {
-    return transformedBounds(sceneTransform(node), node->contentSize());
+    return sceneTransform(node).applyToRect({0, 0, node->contentSize().width, node->contentSize().height});
 }
 
 std::vector<VisibleNode> visibleNodes()
