@@ -1,6 +1,7 @@
 #include "battle/QuestResult.h"
 
 #include "engine/Value.h"
+#include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
 
 using namespace engine;
@@ -49,4 +50,16 @@ void QuestResult::done()
     removeFromParent(true);
     target_ = nullptr;
     if (action) action();
+}
+
+void QuestResult::installPresenter(GlobalConfig& config)
+{
+    config.presenters.showQuestResult = [](Array* questComplete, Node* node, std::function<void()> onClose) {
+        if (node) {
+            node->addChild(create(questComplete, node, std::move(onClose)));
+            return;
+        }
+        // Without a node to carry the window nothing would ever close it: go on at once.
+        if (onClose) onClose();
+    };
 }

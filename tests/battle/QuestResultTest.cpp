@@ -5,6 +5,8 @@
 #include "engine/Value.h"
 #include "widgets/GDTAlert.h"
 
+#include <rapidjson/document.h>
+
 using namespace engine;
 
 namespace {
@@ -62,6 +64,35 @@ TEST_F(QuestResultTest, WithoutMessagesCallsBackAtOnce)
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(GDTAlert::isDisplayed());
     EXPECT_TRUE(node->children().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The player state opens the window for a reply's completed quests; closing it hands over to
+// the caller, which goes on to the next window (here a tutorial).
+TEST_F(QuestResultTest, ReplyWithCompletedQuestsChainsIntoTheNextWindow)
+{
+    QuestResult::installPresenter(*config);
+    std::vector<std::string> tutorials;
+    config->presenters.showTutorial = [&](const std::string& key, std::function<void()>) { tutorials.push_back(key); };
+    rapidjson::Document reply;
+    reply.Parse(R"({"success": true, "ring": 30, "questComplete": ["クエスト「初勝利」達成"], "tutorial": ["ringGet"]})");
+    Node* node = owner();
+    config->updateUserInfoQuestSelector(reply, node, [&] { config->tutorial("mission", false); });
+    driver.advanceTime(0.3);
+    EXPECT_TRUE(driver.isTextVisible("クエスト「初勝利」達成\n"));
+    EXPECT_TRUE(tutorials.empty());
+    ASSERT_TRUE(driver.tapText("ＯＫ"));
+    driver.advanceTime(0.3);
+    EXPECT_EQ(tutorials, std::vector<std::string>{"mission"});
+    EXPECT_EQ(config->ring, 30);
+
+    // Without a node nothing could close a window: the caller goes on at once.
+    int calls = 0;
+    config->updateUserInfoQuestSelector(reply, nullptr, [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace
