@@ -191,6 +191,12 @@ TEST_F(FrameTest, TransformsAndSpaceConversion)
     Vec2 inParent = child->nodeToParentTransform().apply({10, 0});
     EXPECT_NEAR(inParent.x, 50, 1e-4);
     EXPECT_NEAR(inParent.y, 40, 1e-4);
+    // Its bounding box takes the turned corners: the content now reaches down from the position.
+    Rect turned = child->boundingBox();
+    EXPECT_NEAR(turned.origin.x, 50, 1e-4);
+    EXPECT_NEAR(turned.origin.y, 40, 1e-4);
+    EXPECT_NEAR(turned.size.width, 10, 1e-4);
+    EXPECT_NEAR(turned.size.height, 10, 1e-4);
     Vec2 world = child->convertToWorldSpace({3, 7});
     Vec2 back = child->convertToNodeSpace(world);
     EXPECT_NEAR(back.x, 3, 1e-3);
