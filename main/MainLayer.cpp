@@ -161,7 +161,7 @@ void MainLayer::menuChange(int number, Dictionary* params)
     currentParams_ = params ? RefPtr<Dictionary>(params->copy()) : nullptr;
 
     next->setOpacity(0);
-    next->runAction(FadeIn::create(kFadeTime));
+    if (Action* fadeIn = next->runAction(FadeIn::create(kFadeTime))) fadeIn->setTag(kFadeActionTag);
     addChild(next.get(), 1, kPageTag);
 
     RefPtr<Node> old = page_;
@@ -171,6 +171,8 @@ void MainLayer::menuChange(int number, Dictionary* params)
         return;
     }
     reorderChild(old.get(), 2);
+    // A page left before its own fade-in ended would otherwise be pulled both ways.
+    old->stopActionByTag(kFadeActionTag);
     old->runAction(FadeOut::create(kFadeTime));
     incoming_ = next;
     // Timed on the layer, so the switch ends even when someone takes the old page away early.

@@ -105,5 +105,6 @@ private:
     engine::RefPtr<engine::Node> incoming_;
     bool downloading_ = false;
 
+    static constexpr int kFadeActionTag = 0x6d61;
     static MainLayer* shared_;
 };

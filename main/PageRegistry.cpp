@@ -32,6 +32,11 @@ bool isRegistered(int number)
     return makers().count(number) != 0;
 }
 
+void restoreBuiltPages()
+{
+    makers() = builtPages();
+}
+
 engine::Node* makePage(int number, engine::Dictionary* params)
 {
     auto found = makers().find(number);

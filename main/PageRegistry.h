@@ -19,6 +19,8 @@ using Maker = std::function<engine::Node*(engine::Dictionary* params)>;
 void registerPage(int number, Maker maker);
 void unregisterPage(int number);
 bool isRegistered(int number);
+// Back to the program's own pages only (tests that replaced some).
+void restoreBuiltPages();
 // None when the number has no maker.
 engine::Node* makePage(int number, engine::Dictionary* params);
 

@@ -1,0 +1,50 @@
+#include "MainSceneFixture.h"
+
+#include "engine/FileUtils.h"
+#include "main/MainLayer.h"
+#include "net/GDTDownloader.h"
+#include "state/GlobalConfig.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace engine;
+
+namespace {
+
+std::string configFileText()
+{
+    std::ifstream in(GlobalConfig::sharedObject()->configPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+// A download that fails records −1, which is stored and handed to the next downloader, so the
+// next opening checks every file again; the start page opens all the same.
+TEST_F(MainSceneTest, FailedDownloadKeepsTheCatalogVersionAtMinusOne)
+{
+    registerProbes({500});
+    GlobalConfig* config = GlobalConfig::sharedObject();
+    config->catalogVersion = 3;
+    ASSERT_TRUE(server->fault("404", 1000, "/content/GDT/"));
+    MainLayer* layer = openMain(MainLayer::kPageHome);
+    ASSERT_NE(layer->menu(), nullptr);
+    EXPECT_EQ(config->catalogVersion, -1);
+    EXPECT_TRUE(std::regex_search(configFileText(), std::regex("\"catalogVersion\"\\s*:\\s*-1\\b")));
+    ASSERT_TRUE(playUntil([&] { return page() != nullptr; }));
+    EXPECT_EQ(page()->number, 500);
+
+    ASSERT_TRUE(server->fault("off", 0, ""));
+    int handedVersion = 0;
+    openMain(MainLayer::kPageHome, false);
+    ASSERT_TRUE(playUntil([&] {
+        if (GDTDownloader* downloader = GDTDownloader::getInstance()) handedVersion = downloader->currentVersion();
+        return MainLayer::sharedObject()->menu() != nullptr;
+    }));
+    EXPECT_EQ(handedVersion, -1);
+    EXPECT_GT(config->catalogVersion, 0);
+}
