@@ -1,11 +1,12 @@
 #include "app/AppDelegate.h"
 
-#include "app/InterimTitleScene.h"
+#include "app/TitleLayer.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/audio/AudioEngine.h"
+#include "main/ErrorRestart.h"
 
 #include <ctime>
 
@@ -16,7 +17,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     director.setDesignResolution(960, 640, engine::Director::ResolutionPolicy::FixedHeight);
     director.setDisplayStats(false);
     director.setAnimationInterval(1.0 / 60);
-    engine::Scene* first = createInterimTitleScene();
+    // Pages below the application layer return to the title after a failed exchange.
+    ErrorRestart::setTitleSceneMaker([] { return TitleLayer::scene(); });
+    engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);
     return true;

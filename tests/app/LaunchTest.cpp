@@ -1,7 +1,10 @@
 #include "app/AppDelegate.h"
 
+#include "ScreenFixture.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/Scene.h"
+#include "state/GlobalConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,8 @@ void collectTexts(engine::Node* node, std::vector<std::string>& out)
 
 TEST(Launch, SetsUpTheDirectorAndRunsTheFirstScene)
 {
+    ASSERT_TRUE(engine::FileUtils::shared().setWritablePath(testClientDir().string()));
+    GlobalConfig::sharedObject()->userId.clear();
     auto& director = engine::Director::shared();
     director.setDisplayStats(true);
     director.setAnimationInterval(0.5);
@@ -31,6 +36,7 @@ TEST(Launch, SetsUpTheDirectorAndRunsTheFirstScene)
     ASSERT_NE(director.runningScene(), nullptr);
     std::vector<std::string> texts;
     collectTexts(director.runningScene(), texts);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Glimmerdowntale", "タップしてスタート"}));
+    // The title for a player without an account: no "ID:" line.
+    EXPECT_EQ(texts, (std::vector<std::string>{"ver:1.1.0"}));
     director.end();
 }
