@@ -97,10 +97,11 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
         if (slash != std::string::npos) textureName = textureName.substr(slash + 1);
     }
     Texture* texture = nullptr;
-    // A texture named inside the atlas lives beside it; a bare search is the fallback.
-    if (textureName[0] != '/')
+    // A texture named inside the atlas lives beside it; only a plain name may fall back to the
+    // search paths, so a downloaded atlas cannot point outside its folder.
+    if (FileUtils::isConfinedRelativePath(textureName))
         texture = TextureCache::shared().addImage(directoryOf(key) + textureName);
-    if (!texture) texture = TextureCache::shared().addImage(textureName);
+    if (!texture && textureName.find('/') == std::string::npos) texture = TextureCache::shared().addImage(textureName);
     if (!texture) return false;
     return addFrames(key, *root, texture);
 }

@@ -9,6 +9,8 @@
 #include "engine/TextureCache.h"
 #include "engine/render/Texture.h"
 
+#include <filesystem>
+
 using namespace engine;
 
 namespace {
@@ -198,6 +200,14 @@ TEST_F(SpriteRender, MissingFilesAndFramesGiveNoneAndFramesSwap)
     text.replace(text.find("atlas.png"), 9, "gone.png");
     dir_.write("orphan.plist", text);
     EXPECT_FALSE(SpriteFrameCache::shared().addSpriteFramesWithFile("orphan.plist")) << "its texture is missing";
+    // An atlas names its texture only inside its own folder, even when the file outside exists.
+    std::filesystem::create_directories(dir_.file("sub"));
+    for (const std::string& outside : {std::string("../atlas.png"), dir_.file("atlas.png")}) {
+        std::string escaping = atlasPlist(2);
+        escaping.replace(escaping.find("atlas.png"), 9, outside);
+        dir_.write("sub/escape.plist", escaping);
+        EXPECT_FALSE(SpriteFrameCache::shared().addSpriteFramesWithFile(dir_.file("sub/escape.plist"))) << outside;
+    }
     EXPECT_EQ(TextureCache::shared().addImage("no-such-picture.png"), nullptr);
 
     dir_.write("atlas.plist", atlasPlist(2));
