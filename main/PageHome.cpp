@@ -113,8 +113,9 @@ void PageHome::onEnter()
     GDTPageBase::onEnter();
     if (refreshRequested_) return;
     refreshRequested_ = true;
-    // Nothing on the page may be touched until the player state has arrived.
-    touchBlock_ = TouchDispatcher::shared().block();
+    // The refresh request blocks touches until its reply is in, so the page cannot be touched
+    // before the player state arrives. A block held by the page itself would outlive a failed
+    // refresh and leave its error dialog deaf.
     NotificationCenter::shared().addObserver(this, [this](Ref*) { updateUserComplete(); }, MainLayer::kUpdateUserComplete);
     if (MainLayer* layer = MainLayer::sharedObject()) layer->updateUser();
 }
@@ -122,7 +123,6 @@ void PageHome::onEnter()
 void PageHome::onExit()
 {
     NotificationCenter::shared().removeAllObservers(this);
-    touchBlock_.release();
     GDTPageBase::onExit();
 }
 
@@ -149,7 +149,6 @@ void PageHome::updateUserComplete()
     } else if (Item* stamina = config.findItem("item_event_stamina"); stamina && stamina->count > 0) {
         config.tutorial("staminaItem", false);
     }
-    touchBlock_.release();
 }
 
 void PageHome::addHomeCharacter()

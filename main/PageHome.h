@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/TouchDispatcher.h"
 #include "main/GDTPageBase.h"
 
 #include <string>
@@ -46,5 +45,4 @@ private:
     void showError(const std::string& message);
 
     bool refreshRequested_ = false;
-    engine::TouchDispatcher::Block touchBlock_;
 };
