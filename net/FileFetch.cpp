@@ -2,9 +2,12 @@
 
 #include "engine/FileUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -59,17 +62,81 @@ bool open(FileTransfer& transfer, FetchJob& job)
     return true;
 }
 
-// Closes the file; the received bytes replace the target only when everything went right.
-bool close(FileTransfer& transfer, bool clean)
+// Received files wait until their bytes are on disk; only then are they renamed over their
+// targets. Batches are synced beside the transfers, from several threads at once, so the file
+// system commits them together instead of one journal commit per file.
+class PendingRenames {
+public:
+    static constexpr size_t kBatch = 32;
+    static constexpr size_t kSyncThreads = 4;
+    static constexpr size_t kBatchesInFlight = 4;
+
+    explicit PendingRenames(std::shared_ptr<FetchJob> job) : job_(std::move(job)) {}
+    ~PendingRenames() { wait(); }
+
+    void add(FetchItem item)
+    {
+        batch_.push_back(std::move(item));
+        if (batch_.size() >= kBatch) flush();
+    }
+    void flush()
+    {
+        if (batch_.empty()) return;
+        if (inFlight_.size() >= kBatchesInFlight) {
+            inFlight_.front().get();
+            inFlight_.erase(inFlight_.begin());
+        }
+        inFlight_.push_back(std::async(std::launch::async, commit, job_, std::move(batch_)));
+        batch_.clear();
+    }
+    void wait()
+    {
+        flush();
+        for (auto& batch : inFlight_) batch.get();
+        inFlight_.clear();
+    }
+
+private:
+    static void commit(std::shared_ptr<FetchJob> job, std::vector<FetchItem> items)
+    {
+        std::vector<char> synced(items.size(), 0);
+        auto syncFrom = [&](size_t first) {
+            for (size_t i = first; i < items.size(); i += kSyncThreads) {
+                const int fd = ::open(items[i].part.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) continue;
+                synced[i] = ::fsync(fd) == 0;
+                ::close(fd);
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t t = 1; t < std::min(kSyncThreads, items.size()); ++t) threads.emplace_back(syncFrom, t);
+        syncFrom(0);
+        for (auto& thread : threads) thread.join();
+        // A cancelled job keeps nothing new: its node no longer waits for these files.
+        const bool keep = !job->cancelled.load();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (keep && synced[i] && std::rename(items[i].part.c_str(), items[i].target.c_str()) == 0)
+                job->filesDone.fetch_add(1, std::memory_order_relaxed);
+            else
+                std::remove(items[i].part.c_str());
+        }
+    }
+
+    std::shared_ptr<FetchJob> job_;
+    std::vector<FetchItem> batch_;
+    std::vector<std::future<void>> inFlight_;
+};
+
+// Closes the file; a clean one waits for its rename, anything else is deleted.
+void close(FileTransfer& transfer, bool clean, PendingRenames* pending)
 {
     if (transfer.file) {
-        if (clean) clean = std::fflush(transfer.file) == 0 && ::fsync(fileno(transfer.file)) == 0;
+        if (clean) clean = std::fflush(transfer.file) == 0;
         if (std::fclose(transfer.file) != 0) clean = false;
         transfer.file = nullptr;
     }
-    if (clean) clean = std::rename(transfer.item.part.c_str(), transfer.item.target.c_str()) == 0;
-    if (!clean) std::remove(transfer.item.part.c_str());
-    return clean;
+    if (clean && pending) pending->add(transfer.item);
+    else std::remove(transfer.item.part.c_str());
 }
 
 } // namespace
@@ -78,6 +145,7 @@ void runFetchJob(std::shared_ptr<FetchJob> job)
 {
     CURLM* multi = makeMultiHandle();
     std::vector<std::unique_ptr<FileTransfer>> running;
+    PendingRenames pending(job);
     auto startNext = [&] {
         while (multi && static_cast<int>(running.size()) < job->parallel && !job->items.empty() &&
                !job->cancelled.load(std::memory_order_relaxed)) {
@@ -86,7 +154,7 @@ void runFetchJob(std::shared_ptr<FetchJob> job)
             job->items.pop_back();
             if (!open(*transfer, *job)) {
                 if (transfer->easy) curl_easy_cleanup(transfer->easy);
-                close(*transfer, false);
+                close(*transfer, false, nullptr);
                 continue;
             }
             curl_multi_add_handle(multi, transfer->easy);
@@ -115,7 +183,7 @@ void runFetchJob(std::shared_ptr<FetchJob> job)
                                 static_cast<double>(transfer->written) == transfer->item.expectedSize;
             const bool clean = message->data.result == CURLE_OK && status == 200 && !transfer->writeFailed && sizeOk;
             release(*transfer);
-            if (close(*transfer, clean)) job->filesDone.fetch_add(1, std::memory_order_relaxed);
+            close(*transfer, clean, &pending);
             std::erase_if(running, [&](const auto& t) { return t.get() == transfer; });
             ended = true;
         }
@@ -124,8 +192,9 @@ void runFetchJob(std::shared_ptr<FetchJob> job)
     }
     for (auto& transfer : running) {
         release(*transfer);
-        close(*transfer, false);
+        close(*transfer, false, nullptr);
     }
+    pending.wait();
     if (multi) curl_multi_cleanup(multi);
     job->finished.store(true, std::memory_order_release);
     liveWorkers.fetch_sub(1);

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 using namespace engine;
@@ -47,13 +51,46 @@ void appendStrings(const rapidjson::Value* array, std::vector<std::string>& out)
         if (entry.IsString()) out.emplace_back(entry.GetString(), entry.GetStringLength());
 }
 
-// A listed size, or −1 when the list has none for the name (or it is not a usable number).
-double listedSize(const rapidjson::Value* sizes, const std::string& name)
+// The members of an object by name; sets list thousands of files, so lookups must not scan.
+using MemberIndex = std::unordered_map<std::string_view, const rapidjson::Value*>;
+MemberIndex indexMembers(const rapidjson::Value* object)
 {
-    if (!sizes || !sizes->IsObject()) return -1;
-    const auto* size = member(*sizes, name.c_str());
+    MemberIndex index;
+    if (!object || !object->IsObject()) return index;
+    index.reserve(object->MemberCount());
+    for (const auto& entry : object->GetObject())
+        index.emplace(std::string_view(entry.name.GetString(), entry.name.GetStringLength()), &entry.value);
+    return index;
+}
+
+const rapidjson::Value* find(const MemberIndex& index, const std::string& name)
+{
+    auto it = index.find(name);
+    return it == index.end() ? nullptr : it->second;
+}
+
+// A listed size, or −1 when the list has none for the name (or it is not a usable number).
+double listedSize(const MemberIndex& sizes, const std::string& name)
+{
+    const auto* size = find(sizes, name);
     if (!size || !size->IsNumber() || !std::isfinite(size->GetDouble()) || size->GetDouble() < 0) return -1;
     return size->GetDouble();
+}
+
+// The file's checksum read in pieces (the sum wraps, so pieces add up to the whole).
+std::optional<int> fileChecksum(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    static thread_local std::vector<char> buffer(1 << 16);
+    uint32_t sum = 0;
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+        sum += static_cast<uint32_t>(TKSutil::checkSum(std::string_view(buffer.data(), got)));
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (!ok) return std::nullopt;
+    return static_cast<int32_t>(sum);
 }
 
 } // namespace
@@ -250,8 +287,10 @@ void GDTDownloader::filePass()
     job_.reset();
     downloadList_.clear();
     refusedNames_ = false;
-    const auto* sizes = member(version_, "fileSize");
-    const bool sizesKnown = sizes && sizes->IsObject();
+    const auto* sizeMember = member(version_, "fileSize");
+    const bool sizesKnown = sizeMember && sizeMember->IsObject();
+    const MemberIndex sizes = indexMembers(sizeMember);
+    const MemberIndex checksums = indexMembers(member(version_, "checksum"));
     if (!sizesKnown) bytesTotal_ = -1;
 
     if (!sceneName_.empty()) {
@@ -270,7 +309,6 @@ void GDTDownloader::filePass()
         if (seen.insert(name).second) passList.push_back(std::move(name));
     listSize_ = static_cast<double>(passList.size());
 
-    const auto* checksums = member(version_, "checksum");
     bool mismatch = false;
     std::vector<std::string> mismatched;
     for (const auto& name : passList) {
@@ -286,11 +324,10 @@ void GDTDownloader::filePass()
             downloadList_.push_back(name);
             continue;
         }
-        const auto* expected = checksums && checksums->IsObject() ? member(*checksums, name.c_str()) : nullptr;
+        const auto* expected = find(checksums, name);
         if (expected && expected->IsNumber()) {
-            bool ok = false;
-            const std::string bytes = FileUtils::readFileAt(local, &ok);
-            if (!ok || TKSutil::checkSum(bytes) != toInt32(expected->GetDouble())) {
+            const auto sum = fileChecksum(local);
+            if (!sum || *sum != toInt32(expected->GetDouble())) {
                 downloadList_.push_back(name);
                 mismatch = true;
                 mismatched.push_back(name);

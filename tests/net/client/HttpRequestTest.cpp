@@ -229,7 +229,8 @@ TEST_F(HttpRequest, OverlappingRequestsRestoreTouchesOnlyAfterTheLastAndKeepThem
     RefPtr<Node> slow = Node::create();
     Director::shared().runningScene()->addChild(slow.get());
     GdtHttpRequest::post(slow.get(), server.url("/gdt"), login());
-    engine.frames(3);
+    // The slow request holds the hang before the other one is sent.
+    ASSERT_TRUE(engine.runUntil([&] { return server.pendingFaults() == 0; }));
     caller.post(server.url("/gdt"), login());
     ASSERT_TRUE(delivered());
     EXPECT_EQ(slow->childCount(), 1u);
