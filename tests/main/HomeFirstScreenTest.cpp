@@ -1,0 +1,135 @@
+#include "main/PageHome.h"
+
+#include "MainSceneFixture.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/TouchDispatcher.h"
+#include "main/MainLayer.h"
+#include "main/TutorialWindow.h"
+#include "script/util/TKSutil.h"
+#include "state/GlobalConfig.h"
+#include "widgets/GDTAlert.h"
+
+#include <rapidjson/document.h>
+
+using namespace engine;
+
+namespace {
+
+Array* parseArray(const char* json)
+{
+    rapidjson::Document doc;
+    doc.Parse(json);
+    return TKSutil::json2array(doc);
+}
+
+Node* kindIn(Node* root, const std::string& kind)
+{
+    if (!root || root->kindName() == kind) return root;
+    for (Node* child : root->children())
+        if (Node* found = kindIn(child, kind)) return found;
+    return nullptr;
+}
+
+// The home page alone on a scene, told that the player state has arrived: what it shows
+// first depends only on that state.
+class HomeFirstScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const std::filesystem::path client = std::filesystem::temp_directory_path() / "main-client";
+        auto& files = FileUtils::shared();
+        ASSERT_TRUE(files.setWritablePath(client.string()));
+        files.setResourceRoot((mainSampleDir() / "app").string());
+        config = GlobalConfig::sharedObject();
+        config->userName = "ミナ";
+        config->showInfo = false;
+        config->backgroundAvator = false;
+        config->thread->clear();
+        config->items->clear();
+        config->tutorialFlg->clear();
+
+        auto& director = Director::shared();
+        director.setFrameSize({960, 640});
+        director.setDesignResolution(960, 640);
+        scene = Scene::create();
+        director.runWithScene(scene);
+        driver.advanceFrames(1);
+    }
+    void TearDown() override
+    {
+        GDTAlert::close();
+        Director::shared().end();
+        TouchDispatcher::shared().removeAllDelegates();
+        AutoreleasePool::drain();
+    }
+    // What is on the screen 0.3 s after the refresh.
+    std::string firstScreen()
+    {
+        scene->addChild(PageHome::create());
+        driver.advanceFrames(1);
+        NotificationCenter::shared().post(MainLayer::kUpdateUserComplete);
+        NotificationCenter::shared().post(MainLayer::kUpdateUserComplete);  // observed once only
+        driver.advanceTime(0.3);
+        Node* running = Director::shared().runningScene();
+        if (kindIn(running, "PageWebView")) return "notice";
+        if (auto* tutorial = dynamic_cast<TutorialWindow*>(kindIn(running, "TutorialWindow")))
+            return "tutorial " + tutorial->key();
+        if (driver.isTextVisible(PageHome::kNameTitle)) return "name";
+        if (driver.isTextVisible("サポートより")) return "support";
+        return GDTAlert::isDisplayed() ? "other dialog" : "nothing";
+    }
+
+    GlobalConfig* config = nullptr;
+    Scene* scene = nullptr;
+    driver::Driver driver;
+};
+
+TEST_F(HomeFirstScreenTest, NewPlayerNamesBeforeTheNotice)
+{
+    config->userName.clear();
+    config->showInfo = true;
+    EXPECT_EQ(firstScreen(), "name");
+    EXPECT_EQ(kindIn(Director::shared().runningScene(), "PageWebView"), nullptr);
+}
+
+TEST_F(HomeFirstScreenTest, NoticeBeforeSupportMessage)
+{
+    config->showInfo = true;
+    config->thread->add(parseArray(R"([1, "t", "d", 3])"));
+    EXPECT_EQ(firstScreen(), "notice");
+}
+
+TEST_F(HomeFirstScreenTest, SupportMessageBeforeTutorials)
+{
+    config->thread->add(parseArray(R"([1, "t", "d", 0])"));
+    config->thread->add(parseArray(R"([2, "t", "d", 1])"));
+    config->tutorialFlg->setBool("eventraid", true);
+    EXPECT_EQ(firstScreen(), "support");
+    ASSERT_TRUE(driver.tapText("いいえ"));
+    driver.advanceTime(0.3);
+    EXPECT_FALSE(GDTAlert::isDisplayed());
+}
+
+TEST_F(HomeFirstScreenTest, EventTutorialsThenStaminaItem)
+{
+    config->tutorialFlg->setBool("eventranking", false);  // present counts, whatever its value
+    EXPECT_EQ(firstScreen(), "tutorial albumManual");
+}
+
+TEST_F(HomeFirstScreenTest, StaminaItemTutorialAndNothingElse)
+{
+    config->items->add(parseArray(R"([7, 0, "icon", "item_event_stamina", "", "", 2, ""])"));
+    EXPECT_EQ(firstScreen(), "tutorial staminaItem");
+}
+
+TEST_F(HomeFirstScreenTest, NothingToShow)
+{
+    config->items->add(parseArray(R"([7, 0, "icon", "item_event_stamina", "", "", 0, ""])"));  // none left
+    config->thread->add(parseArray(R"([1, "t"])"));
+    EXPECT_EQ(firstScreen(), "nothing");
+}
+
+} // namespace
