@@ -25,6 +25,11 @@ void ClippingNode::setStencil(DrawNode* stencil)
     hasStencil_ = stencil != nullptr;
 }
 
+Rect ClippingNode::stencilRect() const
+{
+    return stencilNode_ ? stencilNode_->nodeToParentTransform().applyToRect(stencilNode_->shapeBounds()) : stencil_;
+}
+
 void ClippingNode::visit(Renderer& renderer, const Transform& parentWorld)
 {
     if (!isVisible()) return;

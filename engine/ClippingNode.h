@@ -20,7 +20,9 @@ public:
     // A draw node as stencil clips to the rectangle that bounds its shapes (they are
     // rectangles in every use); the draw node itself is not shown.
     void setStencil(DrawNode* stencil);
-    const Rect& stencilRect() const { return stencil_; }
+    // The clipping area in this node's space, whichever way the stencil was given (for a
+    // turned draw node, the rectangle that bounds it).
+    Rect stencilRect() const;
     bool hasStencil() const { return hasStencil_; }
 
     void visit(Renderer& renderer, const Transform& parentWorld) override;

@@ -1,5 +1,6 @@
 #include "engine/ClippingNode.h"
 #include "engine/Director.h"
+#include "engine/DrawNode.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Menu.h"
@@ -342,6 +343,23 @@ TEST_F(DriverTest, TextsOutsideAClippingWindowAreNotVisible)
     EXPECT_FALSE(driver.isTextVisible("窓の外"));
     scrolledAway->setPosition({10, 60});
     EXPECT_TRUE(driver.isTextVisible("窓の外"));
+
+    // A drawn rectangle as stencil clips the same way; the shape sits where its node is.
+    ClippingNode* drawnWindow = ClippingNode::create();
+    drawnWindow->setPosition({100, 300});
+    DrawNode* shape = DrawNode::create();
+    shape->drawSolidRect({0, 0}, {300, 100}, {1, 1, 1, 1});
+    shape->setPosition({0, 50});
+    drawnWindow->setStencil(shape);
+    page->addChild(drawnWindow);
+    Label* inDrawn = label("描いた窓の中");
+    inDrawn->setPosition({10, 100});
+    drawnWindow->addChild(inDrawn);
+    Label* belowDrawn = label("描いた窓の下");
+    belowDrawn->setPosition({10, 20});
+    drawnWindow->addChild(belowDrawn);
+    EXPECT_TRUE(driver.isTextVisible("描いた窓の中"));
+    EXPECT_FALSE(driver.isTextVisible("描いた窓の下"));
 }
 
 // While the frame loop is stopped (a movie plays) frames pass without logic; a frame hook
