@@ -71,6 +71,9 @@ MainLayer::~MainLayer()
 void MainLayer::onEnterTransitionDidFinish()
 {
     Layer::onEnterTransitionDidFinish();
+    // Once per main scene: coming back from a page pushed over it (the news) is no new opening.
+    if (opened_) return;
+    opened_ = true;
     scheduleOnce("contentUpdate", [this](float) { contentUpdate(); }, 0.1f);
     // The main music starts from its beginning every time the main scene opens.
     SoundManager::sharedObject()->stopBGM();
@@ -95,14 +98,12 @@ void MainLayer::contentUpdate()
     downloader->setSetName(kContentSet);
     downloader->setCurrentVersion(GlobalConfig::sharedObject()->catalogVersion);
     downloader->setBaseUrl(base + kContentSet + "/");
-    downloading_ = true;
     downloader->startDownload();
 }
 
 void MainLayer::downloadComplete(Ref* version)
 {
     NotificationCenter::shared().removeObserver(this, GDTDownloader::kNotification);
-    downloading_ = false;
     GlobalConfig* config = GlobalConfig::sharedObject();
     if (!menu_) {
         menu_ = MainMenu::create();

@@ -103,7 +103,7 @@ private:
     engine::RefPtr<engine::Node> page_;
     // The page fading in while a switch runs.
     engine::RefPtr<engine::Node> incoming_;
-    bool downloading_ = false;
+    bool opened_ = false;
 
     static constexpr int kFadeActionTag = 0x6d61;
     static MainLayer* shared_;

@@ -5,6 +5,7 @@
 #include "engine/Director.h"
 #include "engine/LayerColor.h"
 #include "engine/MenuItem.h"
+#include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/TouchArea.h"
 #include "engine/TouchDispatcher.h"
@@ -12,6 +13,7 @@
 #include "engine/actions/FadeActions.h"
 #include "engine/actions/MoveActions.h"
 #include "main/MainLayer.h"
+#include "main/PageWebView.h"
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
@@ -333,6 +335,7 @@ void MainMenu::runPanelButton(int tag)
 
 void MainMenu::openNews()
 {
+    Director::shared().pushScene(PageWebView::sceneWithHTML(Settings::shared().contentUrl + "GDTNews/index.html", true));
 }
 
 void MainMenu::toGachaPage()

@@ -6,7 +6,6 @@
 #include "state/GlobalConfig.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace engine;
@@ -34,7 +33,7 @@ TEST_F(MainSceneTest, FailedDownloadKeepsTheCatalogVersionAtMinusOne)
     MainLayer* layer = openMain(MainLayer::kPageHome);
     ASSERT_NE(layer->menu(), nullptr);
     EXPECT_EQ(config->catalogVersion, -1);
-    EXPECT_TRUE(std::regex_search(configFileText(), std::regex("\"catalogVersion\"\\s*:\\s*-1\\b")));
+    EXPECT_NE(configFileText().find("\"catalogVersion\": -1,"), std::string::npos);
     ASSERT_TRUE(playUntil([&] { return page() != nullptr; }));
     EXPECT_EQ(page()->number, 500);
 

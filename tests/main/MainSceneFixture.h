@@ -65,6 +65,10 @@ public:
 // A 960 × 640 game with the sample content as resources and downloads from a fresh server;
 // probe pages stand for the pages the test registers. The driver plays it frame by frame.
 class MainSceneTest : public ::testing::Test {
+public:
+    // The first node of the kind under `root` (depth first), or none.
+    static engine::Node* findKind(engine::Node* root, const std::string& kind);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -75,7 +79,6 @@ protected:
     MainLayer* openMain(int startTarget, bool waitForMenu = true);
     // Frames until `done`, with real time passing for the worker threads; false after `seconds`.
     bool playUntil(const std::function<bool()>& done, double seconds = 20);
-    static engine::Node* findKind(engine::Node* root, const std::string& kind);
     ProbePage* page() const;
     MainMenu* menu() const;
 

@@ -1,6 +1,8 @@
 #include "MainSceneFixture.h"
 
 #include "engine/Array.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
 #include "engine/LayerColor.h"
 #include "engine/MenuItem.h"
 #include "engine/Value.h"
@@ -70,6 +72,15 @@ TEST_F(MainSceneTest, TabsPanelsAndOpeningAndClosingTheMenu)
     driver.advanceTime(0.4);
     EXPECT_EQ(bar->state(), MainMenu::kOpen);
     EXPECT_EQ(panelTags(bar), (std::vector<int>{10000, 10002, 10001, 10003}));
+
+    // The news button shows the news page over the main scene.
+    ASSERT_TRUE(driver.tapFrame("GDT_menu_info.png"));
+    driver.advanceFrames(2);
+    EXPECT_NE(findKind(Director::shared().runningScene(), "PageWebView"), nullptr);
+    Director::shared().popScene();
+    driver.advanceFrames(2);
+    ASSERT_EQ(MainLayer::sharedObject(), layer);
+    EXPECT_EQ(findKind(Director::shared().runningScene(), "PageWebView"), nullptr);
 
     // Home: a touch beside the menu is not the bar's, even with the menu open.
     driver.tap({480, 560});
