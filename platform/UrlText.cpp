@@ -52,17 +52,8 @@ std::string scheme(std::string_view address)
 
 std::string encodeUnsafeBytes(std::string_view address)
 {
-    static const std::string_view allowed = ":/?#[]@!$&'()*+,;=%";
-    std::string out;
-    out.reserve(address.size());
-    for (char ch : address) {
-        auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c) || (c < 0x80 && allowed.find(ch) != std::string_view::npos))
-            out += ch;
-        else
-            appendEscape(out, c);
-    }
-    return out;
+    // Everything that already has a meaning in an address stays, '%' included.
+    return percentEncode(address, ":/?#[]@!$&'()*+,;=%");
 }
 
 } // namespace url_text
