@@ -2,12 +2,9 @@
 
 #include "engine/FileUtils.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <thread>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +50,8 @@ bool open(FileTransfer& transfer, FetchJob& job)
     transfer.easy = makeEasyHandle(transfer.item.url, job.agent, job.settings);
     if (!transfer.easy) return false;
     transfer.job = &job;
+    // Larger reads mean fewer callbacks and writes per file.
+    curl_easy_setopt(transfer.easy, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(transfer.easy, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(transfer.easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(transfer.easy, CURLOPT_NOPROGRESS, 0L);
@@ -62,81 +61,18 @@ bool open(FileTransfer& transfer, FetchJob& job)
     return true;
 }
 
-// Received files wait until their bytes are on disk; only then are they renamed over their
-// targets. Batches are synced beside the transfers, from several threads at once, so the file
-// system commits them together instead of one journal commit per file.
-class PendingRenames {
-public:
-    static constexpr size_t kBatch = 32;
-    static constexpr size_t kSyncThreads = 4;
-    static constexpr size_t kBatchesInFlight = 4;
-
-    explicit PendingRenames(std::shared_ptr<FetchJob> job) : job_(std::move(job)) {}
-    ~PendingRenames() { wait(); }
-
-    void add(FetchItem item)
-    {
-        batch_.push_back(std::move(item));
-        if (batch_.size() >= kBatch) flush();
-    }
-    void flush()
-    {
-        if (batch_.empty()) return;
-        if (inFlight_.size() >= kBatchesInFlight) {
-            inFlight_.front().get();
-            inFlight_.erase(inFlight_.begin());
-        }
-        inFlight_.push_back(std::async(std::launch::async, commit, job_, std::move(batch_)));
-        batch_.clear();
-    }
-    void wait()
-    {
-        flush();
-        for (auto& batch : inFlight_) batch.get();
-        inFlight_.clear();
-    }
-
-private:
-    static void commit(std::shared_ptr<FetchJob> job, std::vector<FetchItem> items)
-    {
-        std::vector<char> synced(items.size(), 0);
-        auto syncFrom = [&](size_t first) {
-            for (size_t i = first; i < items.size(); i += kSyncThreads) {
-                const int fd = ::open(items[i].part.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) continue;
-                synced[i] = ::fsync(fd) == 0;
-                ::close(fd);
-            }
-        };
-        std::vector<std::thread> threads;
-        for (size_t t = 1; t < std::min(kSyncThreads, items.size()); ++t) threads.emplace_back(syncFrom, t);
-        syncFrom(0);
-        for (auto& thread : threads) thread.join();
-        // A cancelled job keeps nothing new: its node no longer waits for these files.
-        const bool keep = !job->cancelled.load();
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (keep && synced[i] && std::rename(items[i].part.c_str(), items[i].target.c_str()) == 0)
-                job->filesDone.fetch_add(1, std::memory_order_relaxed);
-            else
-                std::remove(items[i].part.c_str());
-        }
-    }
-
-    std::shared_ptr<FetchJob> job_;
-    std::vector<FetchItem> batch_;
-    std::vector<std::future<void>> inFlight_;
-};
-
-// Closes the file; a clean one waits for its rename, anything else is deleted.
-void close(FileTransfer& transfer, bool clean, PendingRenames* pending)
+// Closes the file; the received bytes replace the target only when everything went right,
+// and by a rename, so a reader never sees a torn file.
+bool close(FileTransfer& transfer, bool clean)
 {
     if (transfer.file) {
         if (clean) clean = std::fflush(transfer.file) == 0;
         if (std::fclose(transfer.file) != 0) clean = false;
         transfer.file = nullptr;
     }
-    if (clean && pending) pending->add(transfer.item);
-    else std::remove(transfer.item.part.c_str());
+    if (clean) clean = std::rename(transfer.item.part.c_str(), transfer.item.target.c_str()) == 0;
+    if (!clean) std::remove(transfer.item.part.c_str());
+    return clean;
 }
 
 } // namespace
@@ -145,7 +81,6 @@ void runFetchJob(std::shared_ptr<FetchJob> job)
 {
     CURLM* multi = makeMultiHandle();
     std::vector<std::unique_ptr<FileTransfer>> running;
-    PendingRenames pending(job);
     auto startNext = [&] {
         while (multi && static_cast<int>(running.size()) < job->parallel && !job->items.empty() &&
                !job->cancelled.load(std::memory_order_relaxed)) {
@@ -154,7 +89,7 @@ void runFetchJob(std::shared_ptr<FetchJob> job)
             job->items.pop_back();
             if (!open(*transfer, *job)) {
                 if (transfer->easy) curl_easy_cleanup(transfer->easy);
-                close(*transfer, false, nullptr);
+                close(*transfer, false);
                 continue;
             }
             curl_multi_add_handle(multi, transfer->easy);
@@ -183,7 +118,7 @@ void runFetchJob(std::shared_ptr<FetchJob> job)
                                 static_cast<double>(transfer->written) == transfer->item.expectedSize;
             const bool clean = message->data.result == CURLE_OK && status == 200 && !transfer->writeFailed && sizeOk;
             release(*transfer);
-            close(*transfer, clean, &pending);
+            if (close(*transfer, clean)) job->filesDone.fetch_add(1, std::memory_order_relaxed);
             std::erase_if(running, [&](const auto& t) { return t.get() == transfer; });
             ended = true;
         }
@@ -192,9 +127,8 @@ void runFetchJob(std::shared_ptr<FetchJob> job)
     }
     for (auto& transfer : running) {
         release(*transfer);
-        close(*transfer, false, nullptr);
+        close(*transfer, false);
     }
-    pending.wait();
     if (multi) curl_multi_cleanup(multi);
     job->finished.store(true, std::memory_order_release);
     liveWorkers.fetch_sub(1);

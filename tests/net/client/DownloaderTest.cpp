@@ -148,6 +148,7 @@ TEST_F(Downloader, FilesThatNeverArriveEndInFailureAfterBoundedPasses)
 {
     serve("here.txt", "here");
     serve("wrong.txt", "never matches");
+    serve("long.txt", "longer than its listed size");
     struct Case {
         const char* label;
         std::string version;
@@ -155,12 +156,19 @@ TEST_F(Downloader, FilesThatNeverArriveEndInFailureAfterBoundedPasses)
     };
     for (const Case& c : {Case{"missing on the server", R"({"version": 1, "files": ["here.txt", "gone.txt"]})", 4},
                           Case{"checksum never matches",
-                               R"({"version": 1, "files": ["here.txt", "wrong.txt"], "checksum": {"wrong.txt": 1}})", 5}}) {
+                               R"({"version": 1, "files": ["here.txt", "wrong.txt"], "checksum": {"wrong.txt": 1}})", 5},
+                          Case{"listed size is wrong",
+                               R"({"version": 1, "files": ["here.txt", "long.txt"], "fileSize": {"here.txt": 4, "long.txt": 3}})",
+                               4}}) {
         SCOPED_TRACE(c.label);
         fs::remove_all(localSet);
         serveVersion(c.version);
         EXPECT_EQ(run(0), -1.0);
         EXPECT_EQ(last->passCount(), c.passes);
+        // Received bytes of refused files count, yet the ring never passes 100.
+        EXPECT_GE(last->percentage(), 0);
+        EXPECT_LE(last->percentage(), 100);
+        EXPECT_FALSE(fs::exists(localSet / "long.txt"));
         EXPECT_EQ(nettest::readFile(localSet / "here.txt"), "here");
         EXPECT_TRUE(noPartFiles());
     }
