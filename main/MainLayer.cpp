@@ -83,9 +83,16 @@ void MainLayer::onEnterTransitionDidFinish()
 void MainLayer::onExit()
 {
     NotificationCenter::shared().removeAllObservers(this);
+    Layer::onExit();
+}
+
+void MainLayer::cleanup()
+{
+    // Only when the layer goes for good: a page pushed over the main scene (the news) must not
+    // take the way back to the previous page with it.
     currentParams_ = nullptr;
     previousParams_ = nullptr;
-    Layer::onExit();
+    Layer::cleanup();
 }
 
 void MainLayer::contentUpdate()

@@ -83,6 +83,7 @@ public:
 
     void onEnterTransitionDidFinish() override;
     void onExit() override;
+    void cleanup() override;
     std::string kindName() const override { return "MainLayer"; }
 
 private:

@@ -1,9 +1,12 @@
 #include "MainSceneFixture.h"
 
 #include "engine/Dictionary.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
 #include "engine/Value.h"
 #include "main/MainLayer.h"
 #include "main/MainMenu.h"
+#include "net/GDTDownloader.h"
 #include "state/GlobalConfig.h"
 
 using namespace engine;
@@ -69,6 +72,16 @@ TEST_F(MainSceneTest, StartPageThenCrossFadeToTheNextPage)
     EXPECT_EQ(page()->number, 1100);
     EXPECT_EQ(page()->params->getInt("slot"), 2);
     EXPECT_EQ(layer->previousPageNumber(), 1200);
+
+    // A scene pushed over the main scene (the news) and closed again is no new opening: the
+    // way back stays and the content is not checked again.
+    Director::shared().pushScene(Scene::create());
+    driver.advanceFrames(2);
+    Director::shared().popScene();
+    driver.advanceTime(0.5);
+    EXPECT_EQ(layer->previousParams()->getString("from"), "test");
+    EXPECT_EQ(GDTDownloader::getInstance(), nullptr);
+    EXPECT_EQ(page()->number, 1100);
 }
 
 // Calls that must leave the page shown as it is.
