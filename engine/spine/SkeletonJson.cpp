@@ -148,7 +148,9 @@ bool readMesh(const Json& json, AttachmentData& a, size_t boneCount, float scale
     for (size_t v = 0; v < count; ++v) {
         if (i >= a.vertices.size()) return false;
         const float bones = a.vertices[i++];
-        if (bones < 1 || bones != std::floor(bones) || i + static_cast<size_t>(bones) * 4 > a.vertices.size()) return false;
+        // Compared before converting: a huge count would wrap the multiplication below.
+        const size_t left = a.vertices.size() - i;
+        if (bones < 1 || bones != std::floor(bones) || double(bones) > double(left / 4)) return false;
         for (size_t b = 0; b < static_cast<size_t>(bones); ++b, i += 4) {
             const float bone = a.vertices[i];
             if (bone < 0 || bone >= static_cast<float>(boneCount) || bone != std::floor(bone)) return false;

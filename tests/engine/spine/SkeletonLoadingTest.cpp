@@ -73,6 +73,8 @@ TEST(SkeletonJson, RefusesBrokenFiles)
           "m": {"type": "mesh", "uvs": [0,0, 1,0, 0,1], "triangles": [0, 1, 3], "vertices": [0,0, 1,0, 0,1]},
           "ok": {"type": "mesh", "uvs": [0,0, 1,0, 0,1], "triangles": [0, 1, 2], "vertices": [0,0, 1,0, 0,1]},
           "heavy": {"type": "mesh", "uvs": [0,0], "triangles": [], "vertices": [1, 5, 0, 0, 1]},
+          "wraps": {"type": "mesh", "uvs": [0,0], "triangles": [], "vertices": [4611686018427387904, 0, 0, 0, 1, 0, 0, 0]},
+          "huge": {"type": "mesh", "uvs": [0,0], "triangles": [], "vertices": [1e30, 0, 0, 0, 1]},
           "box": {"type": "boundingbox", "vertexCount": 0, "vertices": []}}}}],
       "animations": {"a": {"bones": {"ghost": {"rotate": [{"angle": 10}]}},
                            "slots": {"ghost": {"color": [{"color": "ff0000ff"}]}}}}
@@ -82,6 +84,8 @@ TEST(SkeletonJson, RefusesBrokenFiles)
     EXPECT_FALSE(skin.find(0, "m")) << "triangle index past the vertices";
     EXPECT_TRUE(skin.find(0, "ok"));
     EXPECT_FALSE(skin.find(0, "heavy")) << "weight on a bone that does not exist";
+    EXPECT_FALSE(skin.find(0, "wraps")) << "a bone count whose size wraps around";
+    EXPECT_FALSE(skin.find(0, "huge")) << "a bone count past every size";
     EXPECT_FALSE(skin.find(0, "box"));
     EXPECT_TRUE(data->findAnimation("a")->bones.empty());
     EXPECT_TRUE(data->findAnimation("a")->colors.empty());
