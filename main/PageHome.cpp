@@ -84,7 +84,7 @@ bool PageHome::isAcceptableName(const std::string& name)
 void PageHome::build()
 {
     GlobalConfig& config = *GlobalConfig::sharedObject();
-    // The tutorials this page leads to need their window.
+    // The tutorials and quest results this page leads to need their windows.
     if (!config.presenters.showTutorial) installWindowPresenters(config);
 
     const Size screen = Director::shared().visibleSize();

@@ -1,5 +1,6 @@
 #include "main/WindowPresenters.h"
 
+#include "battle/QuestResult.h"
 #include "main/TutorialWindow.h"
 #include "state/GlobalConfig.h"
 
@@ -9,4 +10,5 @@ void installWindowPresenters(GlobalConfig& config)
         TutorialWindow::show(key, std::move(onClose));
     };
     config.presenters.showTalk = [](const std::vector<std::string>& files) { TutorialWindow::showWithFiles("", files); };
+    QuestResult::installPresenter(config);
 }

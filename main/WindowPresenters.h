@@ -2,6 +2,6 @@
 
 class GlobalConfig;
 
-// Connects the player state's tutorial and talk hooks to the tutorial window. Calling it
-// again changes nothing.
+// Connects the player state's window hooks (tutorials, talks, quest results) to the windows
+// that show them. Calling it again changes nothing.
 void installWindowPresenters(GlobalConfig& config);

@@ -10,6 +10,8 @@
 #include "main/WindowPresenters.h"
 #include "state/GlobalConfig.h"
 
+#include <rapidjson/document.h>
+
 using namespace engine;
 
 namespace {
@@ -163,6 +165,23 @@ TEST_F(TutorialWindowTest, TalkShowsTheGivenPicturesAndRecordsTheKey)
     EXPECT_EQ(picture(), "tutorial_ringGet_1.png");
     EXPECT_EQ(counter(), "1/2");
     EXPECT_TRUE(config->tutorialFlg->getBool("talk_1"));
+}
+
+// A battle's reply: the quest-clear message first, then what its closing leads to.
+TEST_F(TutorialWindowTest, QuestResultChainsIntoTheTutorial)
+{
+    rapidjson::Document reply;
+    reply.Parse(R"({"success": true, "questComplete": ["クエスト「初勝利」達成"]})");
+    Node* battle = Node::create();
+    scene->addChild(battle);
+    config->updateUserInfoQuestSelector(reply, battle, [&] { config->tutorial("firstBattle", false); });
+    driver.advanceTime(0.3);
+    EXPECT_EQ(shown(), nullptr);
+    ASSERT_TRUE(driver.tapText("ＯＫ")) << driver.describeScreen();
+    driver.advanceTime(0.5);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->key(), "firstBattle");
+    EXPECT_EQ(counter(), "1/3");
 }
 
 } // namespace
