@@ -42,8 +42,10 @@ protected:
         static const std::filesystem::path client = std::filesystem::temp_directory_path() / "main-client";
         auto& files = FileUtils::shared();
         ASSERT_TRUE(files.setWritablePath(client.string()));
+        ASSERT_TRUE(files.setLibraryPath((client / "library").string()));
         files.setResourceRoot((mainSampleDir() / "app").string());
         config = GlobalConfig::sharedObject();
+        config->backgroundParticle.clear();
         config->userName = "ミナ";
         config->showInfo = false;
         config->backgroundAvator = false;
@@ -130,6 +132,27 @@ TEST_F(HomeFirstScreenTest, NothingToShow)
     config->items->add(parseArray(R"([7, 0, "icon", "item_event_stamina", "", "", 0, ""])"));  // none left
     config->thread->add(parseArray(R"([1, "t"])"));
     EXPECT_EQ(firstScreen(), "nothing");
+}
+
+// Particles come from the downloaded set only; a name that leaves it gives none.
+TEST_F(HomeFirstScreenTest, BackgroundParticlesFromTheDownloadedSet)
+{
+    const std::filesystem::path set = std::filesystem::path(FileUtils::shared().libraryPath()) / "GDT";
+    std::filesystem::create_directories(set);
+    std::filesystem::copy_file(mainSampleDir() / "app" / "SP_skill.plist", set / "home_sparkle.plist",
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const auto& [name, expected] : {std::pair{"home_sparkle.plist", true}, std::pair{"../GDT/home_sparkle.plist", false},
+                                         std::pair{"SP_skill.plist", false}}) {
+        config->backgroundParticle = name;
+        PageHome* page = PageHome::create();
+        Node* background = page->childByTag(PageHome::kBackgroundTag);
+        ASSERT_NE(background, nullptr);
+        Node* particles = background->childByTag(PageHome::kParticleTag);
+        EXPECT_EQ(particles != nullptr, expected) << name;
+        if (particles) {
+            EXPECT_EQ(particles->kindName(), "ParticleSystem");
+        }
+    }
 }
 
 } // namespace
