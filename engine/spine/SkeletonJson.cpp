@@ -350,8 +350,10 @@ void readDrawOrder(const SkeletonData& data, Animation& animation, const Json& k
             for (const Json& offset : offsets->GetArray()) {
                 if (!offset.IsObject()) { valid = false; break; }
                 const int slot = data.findSlot(text(offset, "slot"));
-                const int target = slot + static_cast<int>(number(offset, "offset", 0));
-                if (slot < 0 || target < 0 || target >= slotCount || order[static_cast<size_t>(target)] != -1 ||
+                const float shift = number(offset, "offset", 0);
+                // Any shift that can land in range is below the slot count, so the sum cannot overflow.
+                const int target = slot >= 0 && std::fabs(shift) <= float(slotCount) ? slot + static_cast<int>(shift) : -1;
+                if (target < 0 || target >= slotCount || order[static_cast<size_t>(target)] != -1 ||
                     placed[static_cast<size_t>(slot)]) {
                     valid = false;
                     break;

@@ -91,6 +91,27 @@ TEST(SkeletonJson, RefusesBrokenFiles)
     EXPECT_TRUE(data->findAnimation("a")->colors.empty());
 }
 
+// Draw-order keys move slots by offsets; an offset far out of range is dropped whole, even
+// where adding it to the slot index would overflow.
+TEST(SkeletonJson, DrawOrderOffsetsOutOfRangeAreDropped)
+{
+    std::string slots;
+    for (int i = 0; i < 200; ++i) slots += std::string(i ? "," : "") + R"({"name": "s)" + std::to_string(i) + R"(", "bone": "root"})";
+    auto withOffset = [&](const std::string& offset) {
+        return R"({"bones": [{"name": "root"}], "slots": [)" + slots + R"(],
+            "animations": {"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "s199", "offset": )" + offset + "}]}]}}}";
+    };
+    auto moved = loadSkeletonJson(withOffset("-199"));
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->findAnimation("a")->drawOrder.orders.size(), 1u);
+    EXPECT_EQ(moved->findAnimation("a")->drawOrder.orders[0].front(), 199);
+    for (const char* offset : {"1", "-200", "2147483520", "-2147483520", "1e30"}) {
+        auto data = loadSkeletonJson(withOffset(offset));
+        ASSERT_TRUE(data) << offset;
+        EXPECT_TRUE(data->findAnimation("a")->drawOrder.orders.empty()) << offset;
+    }
+}
+
 TEST(SkeletonJson, CurvesShapeTheValuesBetweenKeys)
 {
     auto data = loadSkeletonJson(spine_fixture::kSkeletonJson);
