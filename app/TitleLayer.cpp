@@ -63,12 +63,8 @@ TitleLayer* TitleLayer::create()
 
 void TitleLayer::build()
 {
-    // The device identifier is asked for once per run; the answer arrives as "NOTIFI_UDID".
-    static bool askedForDeviceId = false;
-    if (!askedForDeviceId) {
-        askedForDeviceId = true;
-        OpenUDIDBridge::value();
-    }
+    // The answer arrives as "NOTIFI_UDID" at a later frame, for whoever listens.
+    OpenUDIDBridge::value();
 
     setTouchMode(TouchMode::AllAtOnce);
     auto& frames = SpriteFrameCache::shared();

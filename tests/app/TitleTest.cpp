@@ -3,8 +3,11 @@
 #include "ScreenFixture.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Value.h"
 #include "engine/TextField.h"
 #include "platform/Mailer.h"
+#include "platform/OpenUDIDBridge.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
 
@@ -305,4 +308,25 @@ TEST(TitleInfo, ReadsOnlyWellTypedFiles)
         EXPECT_DOUBLE_EQ(info.version, c.version) << c.text;
         EXPECT_EQ(info.lastInfo, c.lastInfo) << c.text;
     }
+}
+
+// The title asks the shell for the device identifier; it arrives at a later frame.
+TEST_F(TitleTest, AsksForTheDeviceIdentifier)
+{
+    struct Listener : Ref {
+        std::vector<std::string> identifiers;
+    };
+    RefPtr<Listener> listener(makeAutoreleased<Listener>());
+    NotificationCenter::shared().addObserver(
+        listener.get(),
+        [l = listener.get()](Ref* object) {
+            if (auto* text = dynamic_cast<String*>(object)) l->identifiers.push_back(text->value());
+        },
+        OpenUDIDBridge::kNotification);
+    RefPtr<TitleLayer> title(TitleLayer::create());
+    EXPECT_TRUE(listener->identifiers.empty());
+    driver.advanceFrames(1);
+    ASSERT_EQ(listener->identifiers.size(), 1u);
+    EXPECT_FALSE(listener->identifiers[0].empty());
+    NotificationCenter::shared().removeAllObservers(listener.get());
 }
