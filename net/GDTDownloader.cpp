@@ -13,10 +13,12 @@
 #include "script/util/TKSutil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -105,6 +107,25 @@ std::optional<int> fileChecksum(const std::string& path)
     std::fclose(file);
     if (!ok) return std::nullopt;
     return static_cast<int32_t>(sum);
+}
+
+// Checksums of the files that have an expected one, read by a few threads at once: a large
+// set is checked in a fraction of the time one reader needs, and the decisions stay here.
+std::vector<std::optional<int>> checksumFiles(const std::string& dir, const std::vector<std::string>& names,
+                                              const std::vector<std::optional<int>>& wanted)
+{
+    std::vector<std::optional<int>> sums(names.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < names.size();)
+            if (wanted[i]) sums[i] = fileChecksum(dir + names[i]);
+    };
+    const size_t helpers = names.size() < 64 ? 0 : std::min<size_t>(3, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    work();
+    for (auto& thread : threads) thread.join();
+    return sums;
 }
 
 } // namespace
@@ -323,27 +344,34 @@ void GDTDownloader::filePass()
         if (seen.insert(name).second) passList.push_back(std::move(name));
     listSize_ = static_cast<double>(passList.size());
 
+    // Names come from the server: one that would leave the set folder is never stored.
+    std::vector<std::string> names;
+    for (auto& name : passList) {
+        if (FileUtils::isConfinedRelativePath(name)) names.push_back(std::move(name));
+        else refusedNames_ = true;
+    }
+    const auto expectedSums = [&] {
+        std::vector<std::optional<int>> out(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            if (const auto* expected = find(checksums, names[i]); expected && expected->IsNumber())
+                out[i] = toInt32(expected->GetDouble());
+        return out;
+    }();
+    const auto sums = checksumFiles(getDataDir(), names, expectedSums);
+
     bool mismatch = false;
     std::vector<std::string> mismatched;
-    for (const auto& name : passList) {
-        // Names come from the server: one that would leave the set folder is never stored.
-        if (!FileUtils::isConfinedRelativePath(name)) {
-            refusedNames_ = true;
-            continue;
-        }
-        const std::string local = getDataDir() + name;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         const double size = sizesKnown ? listedSize(sizes, name) : -1;
         if (size > 0) bytesTotal_ += size;
-        const auto* expected = find(checksums, name);
-        const bool checked = expected && expected->IsNumber();
         // A checked file is simply opened: a missing one fails to open like an unreadable one.
-        std::optional<int> sum;
-        if (checked) sum = fileChecksum(local);
-        if (checked ? !sum : !FileUtils::fileExists(local)) {
+        const bool checked = expectedSums[i].has_value();
+        if (checked ? !sums[i] : !FileUtils::fileExists(getDataDir() + name)) {
             downloadList_.push_back(name);
             continue;
         }
-        if (checked && *sum != toInt32(expected->GetDouble())) {
+        if (checked && *sums[i] != *expectedSums[i]) {
             downloadList_.push_back(name);
             mismatch = true;
             mismatched.push_back(name);

@@ -93,12 +93,16 @@ World& world()
     return instance;
 }
 
-template <class Fn>
-void timed(benchmark::State& state, const std::string& key, Fn&& body)
+// Times `body` alone; `prepare` (emptying the target folder) runs before each run, untimed.
+template <class Prepare, class Fn>
+void timed(benchmark::State& state, const std::string& key, Prepare&& prepare, Fn&& body)
 {
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         if (!body()) state.SkipWithError("run failed");
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -110,16 +114,12 @@ void timed(benchmark::State& state, const std::string& key, Fn&& body)
 
 void DownloadFromEmpty(benchmark::State& state)
 {
-    timed(state, "download", [] {
-        fs::remove_all(world().localSet);
-        return world().runDownloader(0) == 1.0;
-    });
+    timed(state, "download", [] { fs::remove_all(world().localSet); }, [] { return world().runDownloader(0) == 1.0; });
 }
 
 void CurlParallel5(benchmark::State& state)
 {
-    timed(state, "curl", [] {
-        fs::remove_all(world().curlOut);
+    timed(state, "curl", [] { fs::remove_all(world().curlOut); }, [] {
         const std::string command = "curl --silent --fail --create-dirs --parallel --parallel-max 5 -K " +
                                     world().curlConfig.string();
         return std::system(command.c_str()) == 0;
@@ -130,12 +130,12 @@ void RecheckUnchanged(benchmark::State& state)
 {
     if (!fs::exists(world().localSet / world().names.back())) world().runDownloader(0);
     // A device at −1 checks every file against its checksum.
-    timed(state, "recheck", [] { return world().runDownloader(-1) == 1.0; });
+    timed(state, "recheck", [] {}, [] { return world().runDownloader(-1) == 1.0; });
 }
 
 void ReadFromDisk(benchmark::State& state)
 {
-    timed(state, "read", [] {
+    timed(state, "read", [] {}, [] {
         size_t bytes = 0;
         std::vector<char> buffer(1 << 16);
         for (const auto& name : world().names) {
