@@ -96,14 +96,15 @@ std::string GameServerProcess::url(const std::string& path) const
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-bool GameServerProcess::setInfo(const std::string& json)
+namespace {
+
+bool postTo(const std::string& address, const std::string& body)
 {
     CURL* curl = curl_easy_init();
     if (!curl) return false;
-    const std::string address = url("/_info");
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(json.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
     const CURLcode code = curl_easy_perform(curl);
@@ -111,6 +112,19 @@ bool GameServerProcess::setInfo(const std::string& json)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
     return code == CURLE_OK && status == 200;
+}
+
+} // namespace
+
+bool GameServerProcess::setInfo(const std::string& json)
+{
+    return postTo(url("/_info"), json);
+}
+
+bool GameServerProcess::fault(const std::string& mode, int count, const std::string& path, int ms)
+{
+    return postTo(url("/_fault"), "mode=" + mode + "&count=" + std::to_string(count) + "&path=" + path +
+                                      "&ms=" + std::to_string(ms));
 }
 
 std::string callServer(const GameServerProcess& server, const std::string& requestJson)

@@ -22,6 +22,8 @@ public:
 
     // Serves `json` as info.dat until the next call; an empty text restores the generated file.
     bool setInfo(const std::string& json);
+    // The next `count` requests under `path` get the fault `mode` ("hang", "500", ...).
+    bool fault(const std::string& mode, int count, const std::string& path, int ms = 60000);
 
 private:
     void stop();

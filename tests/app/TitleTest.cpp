@@ -4,6 +4,8 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/TouchDispatcher.h"
 #include "engine/Value.h"
 #include "engine/TextField.h"
 #include "platform/Mailer.h"
@@ -329,4 +331,22 @@ TEST_F(TitleTest, AsksForTheDeviceIdentifier)
     ASSERT_EQ(listener->identifiers.size(), 1u);
     EXPECT_FALSE(listener->identifiers[0].empty());
     NotificationCenter::shared().removeAllObservers(listener.get());
+}
+
+// A title replaced while its request is on the way is left alone by the late reply, and
+// touches work again.
+TEST_F(TitleTest, LateReplyAfterTheTitleLeft)
+{
+    ASSERT_TRUE(server->fault("hang", 1, "/content/info.dat", 300));
+    GlobalConfig::sharedObject()->userId = "u-test";
+    ASSERT_TRUE(driver.tapFrame("main_start.png"));
+    ASSERT_TRUE(sceneShows("GdtHttpRequest"));
+    Director::shared().replaceScene(Scene::create());
+    driver.advanceFrames(2);
+    ASSERT_FALSE(onTitle());
+    // Long enough for the held reply to arrive.
+    playUntil([] { return false; }, 0.6);
+    EXPECT_FALSE(GDTAlert::isDisplayed());
+    EXPECT_FALSE(onTerms());
+    EXPECT_TRUE(TouchDispatcher::shared().isDispatchEvents());
 }
