@@ -256,6 +256,8 @@ TEST_F(Downloader, ADownloaderRemovedMidTransferDeliversNothing)
     downloader->startDownload();
     ASSERT_TRUE(engine.runUntil([&] { return downloader->passCount() == 1; }));
     engine.frames(3);
+    EXPECT_EQ(downloader->parent(), Director::shared().runningScene());
+    EXPECT_EQ(downloader->zOrder(), GDTDownloader::kZOrder);
     EXPECT_FALSE(TouchDispatcher::shared().isDispatchEvents());
     Director::shared().replaceScene(Scene::create());
     engine.frames(2);

@@ -118,6 +118,14 @@ TEST(RequestBody, EncodingEdgeCases)
 TEST_F(HttpRequest, LoginReachesTheServerAndTheReplyIsDecoded)
 {
     caller.post(server.url("/gdt"), login());
+    // The overlay covers the owner until the reply is in.
+    ASSERT_EQ(caller.node->childCount(), 1u);
+    auto* overlay = caller.node->children()[0];
+    EXPECT_EQ(overlay->zOrder(), GdtHttpRequest::kZOrder);
+    ASSERT_FALSE(overlay->children().empty());
+    EXPECT_EQ(overlay->children()[0]->kindName(), "LayerColor");
+    EXPECT_EQ(overlay->children()[0]->opacity(), 128);
+    EXPECT_FALSE(TouchDispatcher::shared().isDispatchEvents());
     ASSERT_TRUE(delivered());
     EXPECT_TRUE(caller.replies[0].ok) << caller.replies[0].text;
     rapidjson::Document reply;
