@@ -1,5 +1,7 @@
 #include "main/MainLayer.h"
 
+#include "script/util/TKSutil.h"
+
 #include "app/SoundManager.h"
 #include "engine/Array.h"
 #include "engine/NotificationCenter.h"
@@ -251,8 +253,7 @@ void MainLayer::updateUserComplete(Ref* result)
         return;
     }
     rapidjson::Document doc;
-    doc.Parse(text ? text->value().c_str() : "");
-    if (doc.HasParseError() || !doc.IsObject()) {
+    if (!TKSutil::parseJson(text ? text->value() : std::string(), doc) || !doc.IsObject()) {
         ErrorRestart::showError(GdtHttpRequest::kNetworkError);
         return;
     }

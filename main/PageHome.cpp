@@ -210,8 +210,7 @@ void PageHome::nameChangeResult(Ref* result)
         return;
     }
     rapidjson::Document doc;
-    doc.Parse(text ? text->value().c_str() : "");
-    if (doc.HasParseError() || !doc.IsObject()) {
+    if (!TKSutil::parseJson(text ? text->value() : std::string(), doc) || !doc.IsObject()) {
         showError(GdtHttpRequest::kNetworkError);
         return;
     }

@@ -285,8 +285,7 @@ void GDTDownloader::versionCheck(float)
 
     // A failed fetch leaves the previous file in place; it must not pass for the server's.
     const std::string text = fetched ? FileUtils::readFileAt(getDataDir() + kVersionFile) : std::string();
-    version_.Parse(text.c_str(), text.size());
-    const bool usable = !text.empty() && !version_.HasParseError() && version_.IsObject() &&
+    const bool usable = !text.empty() && TKSutil::parseJson(text, version_) && version_.IsObject() &&
                         (sceneMode_ || (member(version_, "files") && member(version_, "files")->IsArray()));
     if (!usable) {
         newVersion_ = -1;

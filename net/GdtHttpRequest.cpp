@@ -94,8 +94,7 @@ bool usableReply(const GdtHttpRequest::State& state, std::string& reply)
     auto json = envelope::decodeReply(reply);
     if (!json) return false;
     rapidjson::Document document;
-    document.Parse(json->data(), json->size());
-    if (document.HasParseError() || !document.IsObject()) return false;
+    if (!TKSutil::parseJson(*json, document) || !document.IsObject()) return false;
     reply = std::move(*json);
     return true;
 }

@@ -21,6 +21,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -221,9 +222,18 @@ bool Shell::finishFrame()
 int Shell::runLoop()
 {
     auto& director = engine::Director::shared();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    unsigned long long last = SDL_GetPerformanceCounter();
     do {
+        // In a window time follows the clock, so a slow machine drops frames instead of running
+        // slow; a stall (a dragged window) counts as a quarter second at most.
+        float dt = kStep;
+        unsigned long long now = SDL_GetPerformanceCounter();
+        if (!fixedStep(options_))
+            dt = static_cast<float>(std::clamp(static_cast<double>(now - last) / frequency, 0.0, 0.25));
+        last = now;
         if (director.isAnimating())
-            director.step(kStep);
+            director.step(dt);
     } while (finishFrame());
     return 0;
 }

@@ -77,8 +77,8 @@ void GlobalConfig::loadObject()
     bool ok = false;
     std::string text = engine::FileUtils::readFileAt(configPath_, &ok);
     rapidjson::Document document;
-    if (ok) document.Parse(text.data(), text.size());
-    if (!ok || document.HasParseError() || !document.IsObject()) {
+    if (ok) ok = TKSutil::parseJson(text, document);
+    if (!ok || !document.IsObject()) {
         // Saving over it would lose the account for good; keep it and start fresh.
         setAsidePath_ = setAside(configPath_);
         configLoad_ = ConfigLoad::SetAside;

@@ -67,6 +67,11 @@ public:
     // numbers) are skipped; JsonNull is written as null.
     static void dict2json(const engine::Dictionary* dict, rapidjson::Value& object, rapidjson::Document& document);
     static void array2json(const engine::Array* array, rapidjson::Value& out, rapidjson::Document& document);
+    // Parses text from outside (server replies, downloaded files) without recursion, and refuses
+    // documents nested deeper than kMaxJsonDepth, so a hostile text cannot exhaust the stack
+    // here or in the recursive conversions above. On failure the document is null.
+    static constexpr int kMaxJsonDepth = 128;
+    static bool parseJson(std::string_view text, rapidjson::Document& document);
     // Whole documents as text: compact, or pretty with four-space indents.
     static std::string toJsonText(const rapidjson::Value& value, bool pretty = false);
 

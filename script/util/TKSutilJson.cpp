@@ -9,6 +9,8 @@
 #include <rapidjson/writer.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 JsonNull* JsonNull::shared()
 {
@@ -20,6 +22,28 @@ JsonNull* JsonNull::shared()
 bool JsonNull::is(const engine::Ref* object)
 {
     return object && object == shared();
+}
+
+bool TKSutil::parseJson(std::string_view text, rapidjson::Document& document)
+{
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    bool ok = !document.HasParseError();
+    // Depth check with an explicit stack: the walk itself must not recurse either.
+    std::vector<std::pair<const rapidjson::Value*, int>> pending;
+    if (ok) pending.emplace_back(&document, 1);
+    while (ok && !pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (value->IsObject()) {
+            if (depth > kMaxJsonDepth) ok = false;
+            for (auto& member : value->GetObject()) pending.emplace_back(&member.value, depth + 1);
+        } else if (value->IsArray()) {
+            if (depth > kMaxJsonDepth) ok = false;
+            for (auto& element : value->GetArray()) pending.emplace_back(&element, depth + 1);
+        }
+    }
+    if (!ok) document.SetNull();
+    return ok;
 }
 
 engine::Ref* TKSutil::json2object(const rapidjson::Value& value)

@@ -149,3 +149,24 @@ TEST(TKSutilJson, WritesEngineKindsAndSkipsOthers)
     EXPECT_TRUE(out["neg"].IsInt());
     engine::AutoreleasePool::drain();
 }
+
+// Text from outside may nest without end: it is refused, never a stack overflow.
+TEST(TKSutilJson, DeepNestingIsRefusedWithoutRecursion)
+{
+    auto nested = [](int depth, char open, char close) {
+        return std::string(static_cast<size_t>(depth), open) + std::string(static_cast<size_t>(depth), close);
+    };
+    rapidjson::Document doc;
+    EXPECT_TRUE(TKSutil::parseJson(nested(TKSutil::kMaxJsonDepth, '[', ']'), doc));
+    EXPECT_TRUE(doc.IsArray());
+    EXPECT_FALSE(TKSutil::parseJson(nested(TKSutil::kMaxJsonDepth + 1, '[', ']'), doc));
+    EXPECT_TRUE(doc.IsNull());
+    EXPECT_FALSE(TKSutil::parseJson(nested(1000000, '[', ']'), doc));
+    std::string deepObject;
+    for (int i = 0; i < 200000; ++i) deepObject += "{\"a\":";
+    deepObject += "1" + std::string(200000, '}');
+    EXPECT_FALSE(TKSutil::parseJson(deepObject, doc));
+    EXPECT_FALSE(TKSutil::parseJson("{\"a\": ", doc));
+    EXPECT_TRUE(TKSutil::parseJson("{\"mode\": \"login\"}", doc));
+    EXPECT_TRUE(doc.IsObject());
+}
