@@ -79,21 +79,6 @@ double listedSize(const MemberIndex& sizes, const std::string& name)
     return size->GetDouble();
 }
 
-// The sum of the bytes as signed 8-bit values, wrapping in 32 bits. Independent lanes let the
-// compiler add many bytes at once: a re-check of a whole set is mostly this loop.
-uint32_t addBytes(const char* data, size_t size)
-{
-    const auto* bytes = reinterpret_cast<const signed char*>(data);
-    uint32_t lanes[32] = {};
-    size_t i = 0;
-    for (; i + 32 <= size; i += 32)
-        for (int j = 0; j < 32; ++j) lanes[j] += static_cast<uint32_t>(static_cast<int32_t>(bytes[i + j]));
-    uint32_t sum = 0;
-    for (uint32_t lane : lanes) sum += lane;
-    for (; i < size; ++i) sum += static_cast<uint32_t>(static_cast<int32_t>(bytes[i]));
-    return sum;
-}
-
 // The file's checksum, read in pieces; none when the file cannot be read (missing included).
 std::optional<int> fileChecksum(const std::string& path)
 {
@@ -102,7 +87,7 @@ std::optional<int> fileChecksum(const std::string& path)
     static thread_local std::vector<char> buffer(1 << 16);
     uint32_t sum = 0;
     size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) sum += addBytes(buffer.data(), got);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) sum += static_cast<uint32_t>(TKSutil::checkSum(std::string_view(buffer.data(), got)));
     const bool ok = !std::ferror(file);
     std::fclose(file);
     if (!ok) return std::nullopt;

@@ -110,9 +110,17 @@ std::string TKSutil::getFileText(const std::string& file)
 int TKSutil::checkSum(std::string_view bytes)
 {
     // Unsigned arithmetic wraps where a signed sum would overflow; the result is the same
-    // 32-bit pattern.
+    // 32-bit pattern, so sums of pieces add up to the sum of the whole. Independent lanes let
+    // the compiler add many bytes at once: a re-check of a content set is mostly this loop.
+    const auto* data = reinterpret_cast<const signed char*>(bytes.data());
+    const size_t size = bytes.size();
+    uint32_t lanes[32] = {};
+    size_t i = 0;
+    for (; i + 32 <= size; i += 32)
+        for (int j = 0; j < 32; ++j) lanes[j] += static_cast<uint32_t>(static_cast<int32_t>(data[i + j]));
     uint32_t sum = 0;
-    for (char c : bytes) sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    for (uint32_t lane : lanes) sum += lane;
+    for (; i < size; ++i) sum += static_cast<uint32_t>(static_cast<int32_t>(data[i]));
     return static_cast<int32_t>(sum);
 }
 
