@@ -7,6 +7,8 @@
 #include "engine/Scene.h"
 #include "engine/audio/AudioEngine.h"
 #include "main/ErrorRestart.h"
+#include "main/WindowPresenters.h"
+#include "state/GlobalConfig.h"
 
 #include <ctime>
 
@@ -19,6 +21,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     director.setAnimationInterval(1.0 / 60);
     // Pages below the application layer return to the title after a failed exchange.
     ErrorRestart::setTitleSceneMaker([] { return TitleLayer::scene(); });
+    // Tutorials, talks and quest results can come with any reply, not only the home page's.
+    installWindowPresenters(*GlobalConfig::sharedObject());
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);

@@ -22,6 +22,16 @@ std::string withSlash(std::string path)
     return path;
 }
 
+// Directories are kept absolute: paths derived from them (an atlas's own folder, a content
+// file's full path) must not change meaning with the working directory or a relative flag.
+std::string directoryPath(const std::string& path)
+{
+    if (path.empty()) return path;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return withSlash(error ? path : absolute.lexically_normal().string());
+}
+
 bool writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -46,20 +56,20 @@ FileUtils& FileUtils::shared()
 bool FileUtils::setWritablePath(const std::string& path)
 {
     if (path.empty() || !createDirectories(path)) return false;
-    writablePath_ = withSlash(path);
+    writablePath_ = directoryPath(path);
     return true;
 }
 
 bool FileUtils::setLibraryPath(const std::string& path)
 {
     if (path.empty() || !createDirectories(path)) return false;
-    libraryPath_ = withSlash(path);
+    libraryPath_ = directoryPath(path);
     return true;
 }
 
 void FileUtils::setResourceRoot(const std::string& path)
 {
-    resourceRoot_ = withSlash(path);
+    resourceRoot_ = directoryPath(path);
     cache_.clear();
 }
 

@@ -27,6 +27,16 @@ void Driver::advanceTime(double seconds)
         advanceFrames(static_cast<int>(std::lround(seconds / kFrameSeconds)));
 }
 
+bool Driver::waitForText(const std::string& text, double seconds)
+{
+    const int frames = static_cast<int>(std::lround(seconds / kFrameSeconds));
+    for (int i = 0; !isTextVisible(text); ++i) {
+        if (i >= frames || stopped_) return false;
+        advanceFrames(1);
+    }
+    return true;
+}
+
 void Driver::tap(Vec2 point)
 {
     TouchPoint touch{nextTouchId_++, point};
@@ -163,6 +173,11 @@ bool Driver::runOne(const Command& command, std::string& failure)
         if (!isTextVisible(command.text))
             return true;
         failure = "it is visible";
+        return false;
+    case Command::Kind::WaitForText:
+        if (waitForText(command.text, n[0]))
+            return true;
+        failure = "no visible text contained it within " + std::to_string(n[0]) + " seconds";
         return false;
     case Command::Kind::Type:
         if (type(command.text))

@@ -31,6 +31,9 @@ public:
 
     // Touch down at the point, one frame, touch up.
     void tap(Vec2 point);
+    // Frames pass until a visible label shows the text, at most `seconds` of game time: for
+    // waits on real-time work such as transfers, which take a varying number of frames.
+    bool waitForText(const std::string& text, double seconds);
     // Down at `from`, moves along the line over `seconds` (at least one frame), up at `to`.
     void drag(Vec2 from, Vec2 to, double seconds);
     // False when no visible node shows the text / frame.

@@ -16,7 +16,7 @@ struct Syntax {
     bool takesFile; // a file name follows (quoted or bare)
 };
 
-constexpr std::array<Syntax, 13> kSyntax{{
+constexpr std::array<Syntax, 14> kSyntax{{
     {Command::Kind::Wait, "wait", 1, false, false},
     {Command::Kind::Frames, "frames", 1, false, false},
     {Command::Kind::Tap, "tap", 2, false, false},
@@ -27,6 +27,7 @@ constexpr std::array<Syntax, 13> kSyntax{{
     {Command::Kind::Type, "type", 0, true, false},
     {Command::Kind::ExpectText, "expect-text", 0, true, false},
     {Command::Kind::ExpectNoText, "expect-no-text", 0, true, false},
+    {Command::Kind::WaitForText, "wait-for-text", 1, true, false},
     {Command::Kind::Dump, "dump", 0, false, true},
     {Command::Kind::Screenshot, "screenshot", 0, false, true},
     {Command::Kind::Quit, "quit", 0, false, false},
@@ -156,7 +157,7 @@ bool parseLine(std::string_view line, int number, Command& command, std::string&
     }
     bool needsWhole = command.kind == Command::Kind::Frames;
     bool needsNonNegative = command.kind == Command::Kind::Frames || command.kind == Command::Kind::Wait
-        || command.kind == Command::Kind::Drag;
+        || command.kind == Command::Kind::Drag || command.kind == Command::Kind::WaitForText;
     if (needsNonNegative && command.numbers.back() < 0) {
         problem = name + " needs a count or duration of 0 or more";
         return false;

@@ -19,6 +19,7 @@ struct Command {
         Type,         // type "TEXT"
         ExpectText,   // expect-text "TEXT"
         ExpectNoText, // expect-no-text "TEXT"
+        WaitForText,  // wait-for-text SECONDS "TEXT"
         Dump,         // dump FILE
         Screenshot,   // screenshot FILE
         Quit,         // quit

@@ -123,3 +123,17 @@ TEST(FileUtilsPathTest, ConfinedRelativePaths)
         EXPECT_FALSE(FileUtils::isConfinedRelativePath(bad)) << bad;
     EXPECT_FALSE(FileUtils::isConfinedRelativePath(std::string_view("a\0b", 3)));
 }
+
+// A relative directory flag is taken from the working directory once: full paths stay right
+// after the working directory changes (an atlas reads its texture from its own folder).
+TEST_F(FileUtilsTest, RelativeDirectoriesBecomeAbsolute)
+{
+    put("res/atlas.plist", "x");
+    const fs::path before = fs::current_path();
+    fs::current_path(root);
+    files.setResourceRoot("res");
+    ASSERT_TRUE(files.setWritablePath("state"));
+    fs::current_path(before);
+    EXPECT_EQ(files.fullPathForFilename("atlas.plist"), (root / "res" / "atlas.plist").string());
+    EXPECT_EQ(files.writablePath(), (root / "state").string() + "/");
+}

@@ -401,3 +401,15 @@ TEST_F(DriverTest, TapTextActivatesTheMenuItemItCaptions)
     ASSERT_TRUE(driver.runSource("tap-text \"手続き\"").ok);
     EXPECT_EQ(activated, 1);
 }
+
+// A wait for a text ends on the frame it appears, and fails with the line when it never does.
+TEST_F(DriverTest, WaitForTextEndsWhenTheTextAppears)
+{
+    int framesSeen = 0;
+    page->schedule("count", [&](float) { ++framesSeen; });
+    page->scheduleOnce("appear", [this](float) { addButton("完了", {400, 300}); }, 1.0f);
+    Driver::Result result = driver.runSource("wait-for-text 5 \"完了\"\nexpect-text \"完了\"\nwait-for-text 0.5 \"来ない\"\n");
+    EXPECT_EQ(result.line, 3) << result.message;
+    EXPECT_NE(result.message.find("within 0.5"), std::string::npos) << result.message;
+    EXPECT_NEAR(framesSeen, 60 + 30, 2) << "one second until the text, then the half-second budget";
+}
