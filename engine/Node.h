@@ -73,6 +73,9 @@ public:
     const Size& contentSize() const { return contentSize_; }
     // The content rectangle in the parent's space (axis-aligned bounds when rotated).
     Rect boundingBox() const;
+    // What the node shows, in its own space: its content rectangle, unless the kind draws
+    // around its origin (a skeleton). The test driver finds visible nodes by it.
+    virtual Rect contentBounds() const { return {0, 0, contentSize_.width, contentSize_.height}; }
 
     Transform nodeToParentTransform() const;
     Transform nodeToWorldTransform() const;

@@ -57,7 +57,7 @@ void collect(Node* node, const Transform& parentWorld, int depth, const Rect& ar
     VisibleNode entry;
     entry.node = node;
     entry.depth = depth;
-    entry.bounds = world.applyToRect({0, 0, node->contentSize().width, node->contentSize().height});
+    entry.bounds = world.applyToRect(node->contentBounds());
     entry.position = world.apply(node->anchorPointInPoints());
     if (node->displayedOpacity() > 0 && overlaps(entry.bounds, area))
         out.push_back(entry);
@@ -88,7 +88,7 @@ bool isSmallTouchHandler(Node* node)
 
 Rect sceneBounds(const Node* node)
 {
-    return sceneTransform(node).applyToRect({0, 0, node->contentSize().width, node->contentSize().height});
+    return sceneTransform(node).applyToRect(node->contentBounds());
 }
 
 std::vector<VisibleNode> visibleNodes()

@@ -187,6 +187,29 @@ std::vector<Vec2> SkeletonNode::regionCorners(const std::string& slotName) const
     return corners(skeleton_.bones()[static_cast<size_t>(bone)], *s.attachment, picture);
 }
 
+Rect SkeletonNode::contentBounds() const
+{
+    bool any = false;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (size_t slot = 0; slot < skeleton_.slots().size(); ++slot) {
+        const spine::AttachmentData* a = skeleton_.slots()[slot].attachment;
+        if (!a || a->kind != spine::AttachmentData::Kind::Region) continue;
+        Picture picture;
+        pictureFor(static_cast<int>(slot), *a, picture);
+        const int bone = skeleton_.data().slots[slot].bone;
+        for (Vec2 p : corners(skeleton_.bones()[static_cast<size_t>(bone)], *a, picture)) {
+            if (!any) {
+                minX = maxX = p.x;
+                minY = maxY = p.y;
+                any = true;
+            }
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+    }
+    return any ? Rect(minX, minY, maxX - minX, maxY - minY) : Node::contentBounds();
+}
+
 void SkeletonNode::draw(Renderer& renderer, const Transform& world)
 {
     const float opacity = float(displayedOpacity()) / 255.0f;

@@ -61,6 +61,8 @@ public:
     void draw(Renderer& renderer, const Transform& world) override;
     std::string kindName() const override { return "SkeletonNode"; }
     std::string displayedImageName() const override { return assets_->dataPath; }
+    // The bounds of the region attachments shown in the current pose.
+    Rect contentBounds() const override;
 
     // Node-space corners (bottom-left, bottom-right, top-left, top-right) of the slot's region
     // attachment in the current pose; empty when the slot shows no region.

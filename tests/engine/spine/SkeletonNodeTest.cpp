@@ -101,6 +101,24 @@ TEST_F(SkeletonNodeTest, RegionCornersFollowBonesAndMirroring)
     EXPECT_NEAR(mirrored.y, c[3].y, 1e-3);
 }
 
+// A skeleton draws around its origin: its bounds enclose every region it shows, so the test
+// driver can find it on screen.
+TEST_F(SkeletonNodeTest, ContentBoundsEncloseTheShownRegions)
+{
+    SkeletonNode* node = make();
+    ASSERT_TRUE(node);
+    const Rect bounds = node->contentBounds();
+    for (Vec2 p : node->regionCorners("weapon")) {
+        EXPECT_GE(p.x, bounds.minX() - 1e-4);
+        EXPECT_LE(p.x, bounds.maxX() + 1e-4);
+        EXPECT_GE(p.y, bounds.minY() - 1e-4);
+        EXPECT_LE(p.y, bounds.maxY() + 1e-4);
+    }
+    EXPECT_GT(bounds.size.width, 0);
+    EXPECT_GT(bounds.size.height, 0);
+    EXPECT_NEAR(bounds.maxX(), 30, 1e-4) << "the weapon reaches furthest right";
+}
+
 // An effect removes itself when its animation ends; the node survives until its update returns.
 TEST_F(SkeletonNodeTest, NodeMayRemoveItselfFromItsEndListener)
 {
