@@ -25,17 +25,9 @@ Array* parseArray(const char* json)
     return TKSutil::json2array(doc);
 }
 
-Node* kindIn(Node* root, const std::string& kind)
-{
-    if (!root || root->kindName() == kind) return root;
-    for (Node* child : root->children())
-        if (Node* found = kindIn(child, kind)) return found;
-    return nullptr;
-}
-
 // The home page alone on a scene, told that the player state has arrived: what it shows
 // first depends only on that state.
-class HomeFirstScreenTest : public ::testing::Test {
+class HomeFirstScreenTest : public testsupport::SceneTest {
 protected:
     void SetUp() override
     {
@@ -52,20 +44,12 @@ protected:
         config->thread->clear();
         config->items->clear();
         config->tutorialFlg->clear();
-
-        auto& director = Director::shared();
-        director.setFrameSize({960, 640});
-        director.setDesignResolution(960, 640);
-        scene = Scene::create();
-        director.runWithScene(scene);
-        driver.advanceFrames(1);
+        SceneTest::SetUp();
     }
     void TearDown() override
     {
         GDTAlert::close();
-        Director::shared().end();
-        TouchDispatcher::shared().removeAllDelegates();
-        AutoreleasePool::drain();
+        SceneTest::TearDown();
     }
     // What is on the screen 0.3 s after the refresh.
     std::string firstScreen()
@@ -76,8 +60,8 @@ protected:
         NotificationCenter::shared().post(MainLayer::kUpdateUserComplete);  // observed once only
         driver.advanceTime(0.3);
         Node* running = Director::shared().runningScene();
-        if (kindIn(running, "PageWebView")) return "notice";
-        if (auto* tutorial = dynamic_cast<TutorialWindow*>(kindIn(running, "TutorialWindow")))
+        if (findKind(running, "PageWebView")) return "notice";
+        if (auto* tutorial = dynamic_cast<TutorialWindow*>(findKind(running, "TutorialWindow")))
             return "tutorial " + tutorial->key();
         if (driver.isTextVisible(PageHome::kNameTitle)) return "name";
         if (driver.isTextVisible("サポートより")) return "support";
@@ -85,8 +69,6 @@ protected:
     }
 
     GlobalConfig* config = nullptr;
-    Scene* scene = nullptr;
-    driver::Driver driver;
 };
 
 TEST_F(HomeFirstScreenTest, NewPlayerNamesBeforeTheNotice)
@@ -94,7 +76,7 @@ TEST_F(HomeFirstScreenTest, NewPlayerNamesBeforeTheNotice)
     config->userName.clear();
     config->showInfo = true;
     EXPECT_EQ(firstScreen(), "name");
-    EXPECT_EQ(kindIn(Director::shared().runningScene(), "PageWebView"), nullptr);
+    EXPECT_EQ(findKind(Director::shared().runningScene(), "PageWebView"), nullptr);
 }
 
 TEST_F(HomeFirstScreenTest, NoticeBeforeSupportMessage)

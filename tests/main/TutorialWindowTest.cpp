@@ -18,7 +18,7 @@ namespace {
 
 // A running scene with the sample content's application files, and the tutorial window
 // connected to the player state.
-class TutorialWindowTest : public ::testing::Test {
+class TutorialWindowTest : public testsupport::SceneTest {
 protected:
     void SetUp() override
     {
@@ -30,19 +30,7 @@ protected:
         config = GlobalConfig::sharedObject();
         config->tutorialFlg->clear();
         installWindowPresenters(*config);
-
-        auto& director = Director::shared();
-        director.setFrameSize({960, 640});
-        director.setDesignResolution(960, 640);
-        scene = Scene::create();
-        director.runWithScene(scene);
-        driver.advanceFrames(1);
-    }
-    void TearDown() override
-    {
-        Director::shared().end();
-        TouchDispatcher::shared().removeAllDelegates();
-        AutoreleasePool::drain();
+        SceneTest::SetUp();
     }
 
     TutorialWindow* shown() const
@@ -69,8 +57,6 @@ protected:
     }
 
     GlobalConfig* config = nullptr;
-    Scene* scene = nullptr;
-    driver::Driver driver;
 };
 
 TEST_F(TutorialWindowTest, KeyTable)
