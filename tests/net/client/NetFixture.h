@@ -1,6 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
+#include "tests/support/SampleContent.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <filesystem>
 #include <functional>
@@ -8,22 +10,12 @@
 
 namespace nettest {
 
-// A fresh directory under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
-private:
-    std::filesystem::path path_;
-};
-
-void writeFile(const std::filesystem::path& file, const std::string& bytes);
-std::string readFile(const std::filesystem::path& file);
-
-// The reference server as a child process on a free loopback port, with test controls on,
-// serving `root`/content (master data for the starter kit is written there).
+// The reference server with test controls on, serving `root`/content with the starter kit's
+// master data; new accounts start with no presents and no tutorial steps.
 class ServerProcess {
 public:
     struct Tls {
@@ -31,22 +23,25 @@ public:
         std::string keyFile;
     };
     explicit ServerProcess(const std::filesystem::path& root, const Tls& tls = {});
-    ~ServerProcess();
-    bool started() const { return port_ > 0; }
-    int port() const { return port_; }
-    std::string url(const std::string& path) const;
-    const std::filesystem::path& contentDir() const { return content_; }
+    bool started() const { return process_.running(); }
+    int port() const { return process_.port(); }
+    std::string url(const std::string& path) const { return process_.url(path); }
+    const std::filesystem::path& contentDir() const { return content_.contentDir; }
 
     // Injects `count` faults for requests under `pathPrefix` (the server's /_fault control).
-    bool fault(const std::string& mode, int count, const std::string& pathPrefix, int ms = 0) const;
+    bool fault(const std::string& mode, int count, const std::string& pathPrefix, int ms = 0) const
+    {
+        return process_.fault(mode, count, pathPrefix, ms);
+    }
     // Faults still to come.
-    int pendingFaults() const;
+    int pendingFaults() const { return process_.pendingFaults(); }
 
 private:
-    std::filesystem::path content_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::string scheme_;
+    static testsupport::ServerProcess::Options options(const std::filesystem::path& root,
+                                                       const testsupport::StarterContent& content, const Tls& tls);
+
+    testsupport::StarterContent content_;
+    testsupport::ServerProcess process_;
 };
 
 // A throw-away CA and a certificate for 127.0.0.1 signed by it (made with the openssl command).
