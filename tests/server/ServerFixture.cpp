@@ -1,47 +1,9 @@
 #include "ServerFixture.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <fstream>
-
 #include "net/envelope/Envelope.h"
 
 namespace servertest {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gdt-server-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-}
-
-void writeFile(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-}
-
-ContentFixture::ContentFixture(const std::filesystem::path& root)
-    : contentDir(root / "content"), starterFile(root / "starter.json") {
-    writeFile(contentDir / "GDT" / "GDT_avator.json", R"({
-        "1": [1, 1, 0, 1, 0, 0, 0, 3, "sd_pellunor_001", "ペルノール", "", 1, 120, 45, "", 40, "attack", 5, 150, 1, -1, [], [], "", "ribbon", [], 0],
-        "2": [2, 2, 0, 1, 0, 0, 0, 2, "sd_tarquel_001", "タルケル", "", 2, 160, 38, "", 40, "heal", 6, 30, 1, -2, [], [], "normal", "ribbon", [], 0]
-    })");
-    writeFile(contentDir / "GDT" / "GDT_weapon.json", R"({
-        "101": [101, 101, 0, 1, 30, 20, 0, 1, "wp_sword_001", "鉄の剣", 10, 15, "attack_slash_01", "move", 0, 0, 40, 0, 2, [], [], "se_melee_chop_1.mp3", 0]
-    })");
-    writeFile(contentDir / "info.dat", R"({"maintenance": "", "version": 1.1, "lastinfo": 1})");
-    writeFile(contentDir / "GDTNews" / "index.html", "<html><body>news</body></html>");
-    writeFile(starterFile, R"({"avators": [1, 2], "weapons": [101], "equip": {"1": 101},
-        "ring": 500, "ringRainbow": 3, "key": 7,
-        "presents": [{"kind": "key", "amount": 10, "message": "welcome"}],
-        "tutorial": ["firstGacha"]})");
-}
 
 RunningServer::RunningServer(server::ServerOptions options) {
     scheme_ = options.certFile.empty() ? "http" : "https";

@@ -11,28 +11,15 @@
 #include <rapidjson/document.h>
 
 #include "server/core/GameServer.h"
+#include "tests/support/SampleContent.h"
+#include "tests/support/TempDir.h"
 
 namespace servertest {
 
-// A fresh directory under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-void writeFile(const std::filesystem::path& file, const std::string& text);
-
+using testsupport::TempDir;
+using testsupport::writeFile;
 // A small content directory: master data for a two-character starter kit, info.dat, one set file.
-struct ContentFixture {
-    explicit ContentFixture(const std::filesystem::path& root);
-    std::filesystem::path contentDir;
-    std::filesystem::path starterFile;
-};
+using ContentFixture = testsupport::StarterContent;
 
 // The server running in this process on a free loopback port.
 class RunningServer {

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "ServerFixture.h"
+#include "tests/support/ServerProcess.h"
 #include "server/core/ServerError.h"
 #include "server/core/ServerOptions.h"
 
@@ -21,33 +20,20 @@ TEST(ServerProcess, AnnouncesThePortAndStopsOnSigterm) {
     ASSERT_EQ(::access(binary.c_str(), X_OK), 0) << binary;
     ServerTest env;
 
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        const std::string data = (env.dir.path() / "data").string();
-        const std::string content = env.content.contentDir.string();
-        const std::string starter = env.content.starterFile.string();
-        ::execl(binary.c_str(), binary.c_str(), "--listen", "127.0.0.1:0", "--data", data.c_str(), "--content",
-                content.c_str(), "--starter", starter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* stream = ::fdopen(out[0], "r");
-    char line[256] = {};
-    ASSERT_NE(std::fgets(line, sizeof(line), stream), nullptr);
+    testsupport::ServerProcess::Options options;
+    options.dataDir = env.dir.path() / "data";
+    options.contentDir = env.content.contentDir;
+    options.starterFile = env.content.starterFile;
+    options.testControl = false;
+    testsupport::ServerProcess process(options);
+    ASSERT_TRUE(process.running()) << process.error();
     int port = 0;
-    ASSERT_EQ(std::sscanf(line, "listening 127.0.0.1:%d", &port), 1) << line;
+    ASSERT_EQ(std::sscanf(process.output().c_str(), "listening 127.0.0.1:%d", &port), 1) << process.output();
+    EXPECT_EQ(port, process.port());
 
     EXPECT_EQ(httpGet("http://127.0.0.1:" + std::to_string(port) + "/content/info.dat").status, 200);
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = process.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::fclose(stream);
 }
 
 TEST(ServerOptions, RefusesIncompleteOrUnknownOptions) {
