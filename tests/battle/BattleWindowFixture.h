@@ -5,8 +5,8 @@
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
-#include "engine/driver/Driver.h"
 #include "state/GlobalConfig.h"
+#include "tests/support/SceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 // A running 960 × 640 scene, a driver that plays it frame by frame, and a fresh player state
 // whose configuration file lives in the test's own temporary folder.
-class BattleWindowTest : public ::testing::Test {
+class BattleWindowTest : public testsupport::SceneTest {
 protected:
     void SetUp() override
     {
@@ -32,23 +32,13 @@ protected:
         config->avators->clear();
         config->events.clear();
         config->ring = 0;
-
-        auto& director = engine::Director::shared();
-        director.setFrameSize({960, 640});
-        director.setDesignResolution(960, 640);
-        scene = engine::Scene::create();
-        director.runWithScene(scene);
-        driver.advanceFrames(1);
+        SceneTest::SetUp();
     }
     void TearDown() override
     {
-        config->presenters = {};
-        engine::Director::shared().end();
-        engine::TouchDispatcher::shared().removeAllDelegates();
-        engine::AutoreleasePool::drain();
+        if (config) config->presenters = {};
+        SceneTest::TearDown();
     }
 
     GlobalConfig* config = nullptr;
-    engine::Scene* scene = nullptr;
-    engine::driver::Driver driver;
 };
