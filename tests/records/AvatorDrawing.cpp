@@ -1,13 +1,9 @@
 #include "tests/records/RecordsFixture.h"
 
-#include "engine/render/GraphicsContext.h"
 #include "engine/render/Image.h"
-#include "engine/render/Program.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
 #include "records/Avator.h"
-
-#include <memory>
+#include "tests/support/HiddenWindow.h"
 
 namespace {
 
@@ -19,44 +15,34 @@ class AvatorDrawing : public RecordFixture {
 protected:
     void SetUp() override
     {
-        engine::GraphicsOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.hidden = true;
-        options.resizable = false;
         std::string error;
-        context_ = engine::GraphicsContext::create(options, &error);
-        ASSERT_TRUE(context_) << error;
-        renderer_ = std::make_unique<engine::Renderer>();
+        ASSERT_TRUE(window_.open(kWidth, kHeight, &error)) << error;
         RecordFixture::SetUp();
     }
     void TearDown() override
     {
         // GL objects must go while their context exists.
         RecordFixture::TearDown();
-        engine::Program::purgeStandard();
-        renderer_.reset();
-        context_.reset();
+        window_.close();
     }
 
     // Draws the stage; with a path, also writes the frame as a screenshot.
     engine::Image* draw(const std::string& screenshot = {})
     {
-        renderer_->beginFrame(context_->drawableSize(), {float(kWidth), float(kHeight)}, {0, 0, 0, 1});
-        stage->visit(*renderer_, engine::Transform{});
-        renderer_->endFrame();
+        window_.beginFrame();
+        stage->visit(window_.renderer(), engine::Transform{});
+        window_.renderer().endFrame();
         if (!screenshot.empty()) {
-            EXPECT_TRUE(engine::saveScreenshot(*renderer_, *context_, screenshot)) << screenshot;
+            EXPECT_TRUE(engine::saveScreenshot(window_.renderer(), window_.context(), screenshot)) << screenshot;
         }
-        return renderer_->readPixels(0, 0, kWidth, kHeight);
+        return window_.renderer().readPixels(0, 0, kWidth, kHeight);
     }
     static uint32_t at(const engine::Image* image, engine::Vec2 p)
     {
         return image->rgbaAt(static_cast<int>(p.x), image->height() - 1 - static_cast<int>(p.y));
     }
 
-    std::unique_ptr<engine::GraphicsContext> context_;
-    std::unique_ptr<engine::Renderer> renderer_;
+    testsupport::HiddenWindow window_;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "engine/spine/SkeletonCache.h"
 #include "records/PlayerRecords.h"
 #include "script/util/TKSutil.h"
+#include "tests/support/SampleContent.h"
 
 #include <initializer_list>
 #include <string>
@@ -54,10 +55,8 @@ protected:
     {
         FrameTest::SetUp();
         PlayerRecords::setShared(&player);
-#ifdef GDT_RECORDS_SAMPLE
-        engine::FileUtils::shared().setLibraryPath(std::string(GDT_RECORDS_SAMPLE) + "/serve");
-        engine::FileUtils::shared().setResourceRoot(std::string(GDT_RECORDS_SAMPLE) + "/app");
-#endif
+        engine::FileUtils::shared().setLibraryPath((testsupport::sampleContentDir() / "serve").string());
+        engine::FileUtils::shared().setResourceRoot((testsupport::sampleContentDir() / "app").string());
     }
 
     void TearDown() override
@@ -81,11 +80,7 @@ protected:
 
     static std::string sampleFile(const std::string& name)
     {
-#ifdef GDT_RECORDS_SAMPLE
-        return TKSutil::getFileText(std::string(GDT_RECORDS_SAMPLE) + "/" + name);
-#else
-        return {};
-#endif
+        return TKSutil::getFileText((testsupport::sampleContentDir() / name).string());
     }
 
     FakePlayer player;

@@ -3,10 +3,11 @@
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/HiddenWindow.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 // A hidden window with a GL context and a renderer whose design size equals its pixels, so
@@ -18,23 +19,15 @@ protected:
 
     void SetUp() override
     {
-        engine::GraphicsOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.hidden = true;
-        options.resizable = false;
         std::string error;
-        context_ = engine::GraphicsContext::create(options, &error);
-        ASSERT_TRUE(context_) << error;
-        renderer_ = std::make_unique<engine::Renderer>();
+        ASSERT_TRUE(window_.open(kWidth, kHeight, &error)) << error;
+        context_ = &window_.context();
+        renderer_ = &window_.renderer();
     }
 
     void TearDown() override;
 
-    void beginFrame(engine::Color4F clear = {0, 0, 0, 1})
-    {
-        renderer_->beginFrame(context_->drawableSize(), {float(kWidth), float(kHeight)}, clear);
-    }
+    void beginFrame(engine::Color4F clear = {0, 0, 0, 1}) { window_.beginFrame(clear); }
     // Ends the frame and reads the window back, rows top-down.
     engine::Image* endFrame()
     {
@@ -44,22 +37,13 @@ protected:
     // Pixel at design coordinates (x, y from the bottom).
     static uint32_t at(const engine::Image* image, int x, int y) { return image->rgbaAt(x, image->height() - 1 - y); }
 
-    std::unique_ptr<engine::GraphicsContext> context_;
-    std::unique_ptr<engine::Renderer> renderer_;
+    testsupport::HiddenWindow window_;
+    engine::GraphicsContext* context_ = nullptr;
+    engine::Renderer* renderer_ = nullptr;
 };
 
 // A fresh directory for files a test writes (pictures, atlases, programs); removed afterwards.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::string& text) const;
-
-private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 // Solid-colour or patterned PNG written with the engine's own encoder.
 void writePng(const std::string& path, int width, int height, uint32_t (*pixel)(int x, int y));
