@@ -35,6 +35,7 @@ endfunction()
 function(gdt_test_environment)
   add_library(gdt_test_environment OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_compile_definitions(gdt_test_environment PRIVATE GDT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GDT_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(gdt_test_environment PRIVATE gdt_options GTest::gtest)
 endfunction()
 
 # gdt_test(NAME SOURCES globs... DEPS targets... [LABELS labels...] [GL])

@@ -43,3 +43,10 @@ void AutoreleasePool::drain()
 size_t AutoreleasePool::pending() { return pool().size(); }
 
 } // namespace engine
+
+// A C entry point, so that harnesses which may or may not link the engine (the test
+// environment object) can drain the pool between cases through a weak reference.
+extern "C" void gdtDrainAutoreleasePool()
+{
+    engine::AutoreleasePool::drain();
+}

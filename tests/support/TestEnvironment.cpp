@@ -1,13 +1,27 @@
 // Linked into every test executable: tests run headless whether started by ctest, by hand or
 // under a debugger, find the source and build trees, and get a temporary folder of their own.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
+// Defined by the engine library when the test links it.
+extern "C" void gdtDrainAutoreleasePool() __attribute__((weak));
+
 namespace {
 
 std::string privateTempDir;
+
+// Objects made by `create` and kept by nobody go away at the end of a frame; a test case is
+// the end of its frames. Without this, what a case left pending would count as leaked.
+class DrainAutoreleasePool : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        if (gdtDrainAutoreleasePool) gdtDrainAutoreleasePool();
+    }
+};
 
 void removePrivateTempDir()
 {
@@ -29,6 +43,7 @@ const bool environmentReady = [] {
         setenv("TMPDIR", privateTempDir.c_str(), 1);
         atexit(removePrivateTempDir);
     }
+    testing::UnitTest::GetInstance()->listeners().Append(new DrainAutoreleasePool);
     return true;
 }();
 
