@@ -1,5 +1,7 @@
 #include "ScreenFixture.h"
 
+#include "tests/support/SampleContent.h"
+
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/NotificationCenter.h"
@@ -33,7 +35,7 @@ void ScreenTest::SetUp()
     const std::filesystem::path client = testClientDir();
     ASSERT_TRUE(files.setWritablePath(client.string()));
     ASSERT_TRUE(files.setLibraryPath((client / "library").string()));
-    files.setResourceRoot((sampleContentDir() / "app").string());
+    files.setResourceRoot((testsupport::sampleContentDir() / "app").string());
 
     GlobalConfig* config = GlobalConfig::sharedObject();
     config->userId.clear();
@@ -43,7 +45,10 @@ void ScreenTest::SetUp()
     config->lastInfo = 0;
     config->showInfo = false;
 
-    server = std::make_unique<GameServerProcess>(dir);
+    testsupport::ServerProcess::Options options;
+    options.dataDir = dir / "server";
+    options.contentDir = testsupport::sampleContentDir() / "serve";
+    server = std::make_unique<testsupport::ServerProcess>(options);
     ASSERT_TRUE(server->running()) << server->error();
     auto& settings = Settings::shared();
     settings.apiUrl = server->url("/gdt");
@@ -62,34 +67,12 @@ void ScreenTest::SetUp()
 void ScreenTest::TearDown()
 {
     GDTAlert::close();
-    Director::shared().end();
-    TouchDispatcher::shared().removeAllDelegates();
-    AutoreleasePool::drain();
+    SceneTest::TearDown();
     // Workers of requests cut short end on their own; none may outlive the test.
     for (int i = 0; i < 1000 && GdtHttpRequest::activeWorkers() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     SystemOpener::setLauncher({});
     server.reset();
-}
-
-bool ScreenTest::playUntil(const std::function<bool()>& done, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        driver.advanceFrames(1);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
-Node* ScreenTest::findKind(Node* root, const std::string& kind)
-{
-    if (!root) return nullptr;
-    if (root->kindName() == kind) return root;
-    for (Node* child : root->children())
-        if (Node* found = findKind(child, kind)) return found;
-    return nullptr;
 }
 
 bool ScreenTest::sceneShows(const std::string& kind)
