@@ -18,6 +18,7 @@
 #include "engine/Value.h"
 #include "main/MainLayer.h"
 #include "net/GdtHttpRequest.h"
+#include "script/util/TKSutil.h"
 #include "platform/Mailer.h"
 #include "platform/OpenUDIDBridge.h"
 #include "state/GlobalConfig.h"
@@ -225,8 +226,7 @@ void TitleLayer::takeOverReplied(Ref* result)
         return;
     }
     rapidjson::Document reply;
-    reply.Parse(text.c_str(), text.size());
-    if (reply.HasParseError() || !reply.IsObject()) {
+    if (!TKSutil::parseJson(text, reply) || !reply.IsObject()) {
         showError(kNetworkError);
         return;
     }
@@ -257,8 +257,7 @@ TitleLayer::Info TitleLayer::readInfo(const std::string& text)
 {
     Info info;
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) return info;
+    if (!TKSutil::parseJson(text, doc) || !doc.IsObject()) return info;
     auto maintenance = doc.FindMember("maintenance");
     if (maintenance != doc.MemberEnd()) {
         if (!maintenance->value.IsString()) return info;

@@ -245,8 +245,8 @@ void GDTAlert::finish()
     // The dialog is still the open one while the action runs: callers that want another
     // dialog show it a moment later.
     if (target_ && action_) action_(resultObject());
+    // Leaving the scene forgets it as the open dialog (onExit).
     removeFromParent(true);
-    if (openDialog_ == this) openDialog_ = nullptr;
     target_ = nullptr;
 }
 

@@ -41,8 +41,6 @@ TEST(MissionTest, TextsByType)
     Dictionary* none = Dictionary::create();
     for (const auto& [json, text] : cases)
         EXPECT_EQ(Mission::create("area1", entry(json), *none)->missionText(), text) << json;
-    // No frame runs here to empty the pool.
-    AutoreleasePool::drain();
 }
 
 // The clear key decides the starting state; short or mistyped entries read as zeros.
@@ -68,6 +66,4 @@ TEST(MissionTest, StateFromClearFlagsAndCheckedReads)
     EXPECT_EQ(copy->clearKey, cleared->clearKey);
     EXPECT_EQ(copy->state, Mission::kClearedNow);
     EXPECT_EQ(copy->secondValue, 2);
-    // No frame runs here to empty the pool.
-    AutoreleasePool::drain();
 }

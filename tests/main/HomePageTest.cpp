@@ -70,8 +70,6 @@ TEST(HomePageRules, SkeletonNamesAndNames)
     EXPECT_TRUE(PageHome::supportMessageWaits(*TKSutil::json2array(doc)));
     doc.Parse(R"([[1, "a", "b", 0], [2, "c"], []])");
     EXPECT_FALSE(PageHome::supportMessageWaits(*TKSutil::json2array(doc)));
-    // No frame runs here to empty the pool.
-    AutoreleasePool::drain();
 }
 
 // A new player: the leader of the starter party stands on the title background, the name

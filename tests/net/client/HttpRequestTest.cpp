@@ -113,8 +113,6 @@ TEST(RequestBody, EncodingEdgeCases)
     std::string plain = envelope::base64Encode(json);
     for (char& c : plain) c = c == '+' ? '-' : c == '/' ? '_' : c == '=' ? '.' : c;
     EXPECT_EQ(GdtHttpRequest::requestBody(dict), "data=" + plain);
-    // No frame runs here to empty the pool.
-    AutoreleasePool::drain();
 }
 
 TEST_F(HttpRequest, LoginReachesTheServerAndTheReplyIsDecoded)
