@@ -1,7 +1,7 @@
 #include "app/TitleLayer.h"
 
 #include "app/PolicyAcceptLayer.h"
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "engine/Array.h"
 #include "engine/Dictionary.h"
 #include "engine/Director.h"

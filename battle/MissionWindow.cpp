@@ -1,6 +1,6 @@
 #include "battle/MissionWindow.h"
 
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "battle/WindowSprite.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"

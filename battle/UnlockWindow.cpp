@@ -1,6 +1,6 @@
 #include "battle/UnlockWindow.h"
 
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "battle/WindowSprite.h"
 #include "engine/Array.h"
 #include "engine/Dictionary.h"

@@ -2,7 +2,7 @@
 
 #include "script/util/TKSutil.h"
 
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "engine/Array.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"

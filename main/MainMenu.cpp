@@ -1,6 +1,6 @@
 #include "main/MainMenu.h"
 
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "engine/Array.h"
 #include "engine/Director.h"
 #include "engine/LayerColor.h"

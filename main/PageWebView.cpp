@@ -1,6 +1,6 @@
 #include "main/PageWebView.h"
 
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

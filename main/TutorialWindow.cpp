@@ -1,6 +1,6 @@
 #include "main/TutorialWindow.h"
 
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"

@@ -1,6 +1,6 @@
 #include "widgets/GDTAlert.h"
 
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 #include "engine/ClippingNode.h"
 #include "engine/Dictionary.h"
 #include "engine/Director.h"

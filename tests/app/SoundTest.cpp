@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "app/SoundManager.h"
+#include "sound/SoundManager.h"
 
 #include "engine/audio/AudioEngine.h"
 
