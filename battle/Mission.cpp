@@ -3,10 +3,9 @@
 #include "engine/Array.h"
 #include "engine/Dictionary.h"
 #include "records/ArrayRead.h"
+#include "records/PassiveSkill.h"
 #include "state/GlobalConfig.h"
 
-#include <string_view>
-#include <utility>
 
 Mission* Mission::create(const std::string& blockKey, const engine::Array* entry)
 {
@@ -43,12 +42,7 @@ std::string Mission::missionText() const
     if (type == "allcorrect") return "すべて正解してクリア";
     if (type == "turnlimit") return n + "ターン以内にクリア";
     if (type == "attribute") {
-        // Attribute texts always list 知, 技, 戦, 運 in this order.
-        static const std::pair<int, std::string_view> names[] = {{1, "「知」"}, {8, "「技」"}, {2, "「戦」"}, {4, "「運」"}};
-        std::string text;
-        for (const auto& [bit, name] : names)
-            if (value & bit) text += name;
-        return text + "属性のパーティでクリア";
+        return PassiveSkill::attributeNames(value) + "属性のパーティでクリア";
     }
     if (type == "speedanswer") return "平均" + n + "秒以内に答えてクリア";
     if (type == "nodamege") return "ダメージを受けずにクリア";

@@ -73,7 +73,7 @@ PassiveSkill* PassiveSkill::create(const engine::Array* data)
 std::string PassiveSkill::attributeNames(int bits)
 {
     // Listed as 知, 技, 戦, 運 although the bit values run 知 1, 戦 2, 運 4, 技 8.
-    static constexpr std::array<std::pair<int, const char*>, 4> kOrder = {{{1, "知"}, {8, "技"}, {2, "戦"}, {4, "運"}}};
+    static constexpr std::array<std::pair<int, const char*>, 4> kOrder = {{{1, "「知」"}, {8, "「技」"}, {2, "「戦」"}, {4, "「運」"}}};
     std::string names;
     for (const auto& [bit, name] : kOrder)
         if (bits & bit) names += name;

@@ -20,7 +20,7 @@ public:
     std::string toString() const;
     // "全属性" for all four bits; otherwise the names of the set bits, then "属性".
     static std::string attributeText(int bits);
-    // The names of the set bits in the order the game lists them: 知, 技, 戦, 運.
+    // The names of the set bits ("「知」", ...) in the order the game lists them: 知, 技, 戦, 運.
     static std::string attributeNames(int bits);
 
     bool isConditional() const { return !trigger.empty(); }

@@ -33,7 +33,7 @@ TEST_F(PassiveSkillTest, PassiveAndWeaponTexts)
         {R"(["percent", 50, "noReduce"])", "50%の確率で属性無視ダメージ", "50%の確率で属性無視ダメージ"},
         {R"(["combo", 2, "somethingElse", 1])", "2問連続正解で", "2コンボで"},
         {R"(["memberHpUp", 15, 20])", "全属性メンバーのHPを20%上昇", ""},
-        {R"(["memberDamegeUp", 9, -5, 1])", "知技属性メンバーの攻撃力を5%減少", ""},
+        {R"(["memberDamegeUp", 9, -5, 1])", "「知」「技」属性メンバーの攻撃力を5%減少", ""},
         {R"(["moreRing", -10])", "リング獲得数を10%ダウン", ""},
         {R"(["boutChance", 5])", "勝負チャンス発生率5%アップ", ""},
         {R"(["rareHunter", 3])", "アイテムの取得確率を3%アップ", ""},
@@ -75,7 +75,7 @@ TEST_F(PassiveSkillTest, PassiveShapes)
 TEST(PassiveSkill, AttributeText)
 {
     EXPECT_EQ(PassiveSkill::attributeText(15), "全属性");
-    EXPECT_EQ(PassiveSkill::attributeText(9), "知技属性");
-    EXPECT_EQ(PassiveSkill::attributeText(14), "技戦運属性");
+    EXPECT_EQ(PassiveSkill::attributeText(9), "「知」「技」属性");
+    EXPECT_EQ(PassiveSkill::attributeText(14), "「技」「戦」「運」属性");
     EXPECT_EQ(PassiveSkill::attributeText(0), "属性");
 }
