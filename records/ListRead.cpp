@@ -7,13 +7,12 @@
 
 namespace records {
 
-std::vector<std::string> textsUntilNull(const engine::Array* list)
+std::vector<std::string> textsOf(const engine::Array* list)
 {
     std::vector<std::string> texts;
     if (!list) return texts;
     for (const auto& item : *list) {
         engine::Ref* element = item.get();
-        if (!element || JsonNull::is(element)) break;
         double number;
         if (auto* text = dynamic_cast<engine::String*>(element)) {
             texts.push_back(text->value());

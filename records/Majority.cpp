@@ -19,5 +19,5 @@ Majority* Majority::load(const engine::Dictionary* data)
 
 std::vector<engine::RefPtr<Majority>> Majority::loadArray(const engine::Array* data)
 {
-    return records::recordsUntilNull<Majority>(data);
+    return records::recordsOf<Majority>(data);
 }

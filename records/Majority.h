@@ -15,7 +15,7 @@ class Majority : public engine::Ref {
 public:
     // Missing or mistyped keys read as 0 or "".
     static Majority* load(const engine::Dictionary* data);
-    // One per object, in order, up to the first null element.
+    // One per object, in order.
     static std::vector<engine::RefPtr<Majority>> loadArray(const engine::Array* data);
 
     int quizId = 0;

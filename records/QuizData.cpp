@@ -14,12 +14,12 @@ QuizData* QuizData::load(const engine::Dictionary* data)
     quiz->type = data->getString("type");
     quiz->question = data->getString("question");
     quiz->attribute = data->getInt("attribute");
-    quiz->answers = records::textsUntilNull(data->getArray("answer"));
-    quiz->wrongAnswers = records::textsUntilNull(data->getArray("hazure"));
+    quiz->answers = records::textsOf(data->getArray("answer"));
+    quiz->wrongAnswers = records::textsOf(data->getArray("hazure"));
     return quiz;
 }
 
 std::vector<engine::RefPtr<QuizData>> QuizData::loadArray(const engine::Array* data)
 {
-    return records::recordsUntilNull<QuizData>(data);
+    return records::recordsOf<QuizData>(data);
 }

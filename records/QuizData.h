@@ -15,7 +15,7 @@ class QuizData : public engine::Ref {
 public:
     // Missing or mistyped keys read as 0, "" or empty lists.
     static QuizData* load(const engine::Dictionary* data);
-    // One question per object, in order, up to the first null element; elements that are
+    // One question per object, in order; elements that are
     // not objects are skipped.
     static std::vector<engine::RefPtr<QuizData>> loadArray(const engine::Array* data);
 

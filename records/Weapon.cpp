@@ -43,9 +43,7 @@ Weapon* Weapon::load(const engine::Array* data)
     }
     if (const engine::Array* skills = arrayAt(data, 20)) {
         for (const auto& item : *skills) {
-            engine::Ref* entry = item.get();
-            if (!entry || JsonNull::is(entry)) break;
-            if (PassiveSkill* skill = PassiveSkill::create(dynamic_cast<const engine::Array*>(entry)))
+            if (PassiveSkill* skill = PassiveSkill::create(dynamic_cast<const engine::Array*>(item.get())))
                 w->passives.emplace_back(skill);
         }
     }

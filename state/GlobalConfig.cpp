@@ -43,8 +43,7 @@ void takeArray(const Value& reply, const char* name, engine::Array& target)
     if (!v || !v->IsArray()) return;
     target.clear();
     for (const auto& element : v->GetArray()) {
-        engine::Ref* converted = TKSutil::json2object(element);
-        target.add(converted ? converted : JsonNull::shared());
+        if (engine::Ref* converted = TKSutil::json2object(element)) target.add(converted);
     }
 }
 

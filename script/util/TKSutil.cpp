@@ -8,14 +8,14 @@
 
 namespace {
 
+// By the lead byte alone, as every text measure of the game counts: a stray continuation
+// byte steps like a two-byte lead, and any byte from 0xF0 like a four-byte one.
 size_t utf8Step(unsigned char lead)
 {
     if (lead < 0x80) return 1;
-    if (lead < 0xC0) return 1; // stray continuation byte
     if (lead < 0xE0) return 2;
     if (lead < 0xF0) return 3;
-    if (lead < 0xF8) return 4;
-    return 1; // not a lead byte of any UTF-8 form
+    return 4;
 }
 
 // Byte length of the first n characters, never past the end.

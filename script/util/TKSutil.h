@@ -17,22 +17,12 @@ class Dictionary;
 class Node;
 }
 
-// Stands for a JSON null inside an engine array, so that the elements after it keep their
-// positions (records read arrays by position). Dictionaries leave null members out instead.
-class JsonNull : public engine::Ref {
-public:
-    static JsonNull* shared();
-    static bool is(const engine::Ref* object);
-
-private:
-    JsonNull() = default;
-};
-
 // Static helpers used across the program.
 class TKSutil {
 public:
-    // Characters counted by lead byte; a stray continuation byte or an invalid lead counts as
-    // one character, and a sequence cut short by the end of the text ends there.
+    // Characters counted by lead byte (below 0x80 one byte, below 0xE0 two, below 0xF0 three,
+    // else four, so a stray continuation byte starts a two-byte step); a sequence cut short by
+    // the end of the text ends there.
     static int UTF8length(std::string_view text);
     // The first n characters; n <= 0 gives the whole text.
     static std::string UTF8substr(std::string_view text, int n);
@@ -57,14 +47,14 @@ public:
     static engine::Color3B string2RGB(std::string_view text);
 
     // JSON objects and arrays to engine containers: every number becomes a Double, null
-    // members are left out of dictionaries and become JsonNull in arrays.
+    // members and elements are left out, so records read by position from what remains.
     static engine::Dictionary* json2dict(const rapidjson::Value& object);
     static engine::Array* json2array(const rapidjson::Value& array);
     // Any JSON value; null gives none.
     static engine::Ref* json2object(const rapidjson::Value& value);
     // Engine containers to JSON. Texts are copied into the document's allocator, so the
     // document may outlive the containers. Kinds without a JSON form (and non-finite
-    // numbers) are skipped; JsonNull is written as null.
+    // numbers) are skipped.
     static void dict2json(const engine::Dictionary* dict, rapidjson::Value& object, rapidjson::Document& document);
     static void array2json(const engine::Array* array, rapidjson::Value& out, rapidjson::Document& document);
     // Parses text from outside (server replies, downloaded files) without recursion, and refuses

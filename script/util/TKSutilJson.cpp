@@ -12,18 +12,6 @@
 #include <utility>
 #include <vector>
 
-JsonNull* JsonNull::shared()
-{
-    // One instance for the process; arrays share it.
-    static JsonNull* instance = new JsonNull();
-    return instance;
-}
-
-bool JsonNull::is(const engine::Ref* object)
-{
-    return object && object == shared();
-}
-
 bool TKSutil::parseJson(std::string_view text, rapidjson::Document& document)
 {
     document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
@@ -72,8 +60,7 @@ engine::Array* TKSutil::json2array(const rapidjson::Value& array)
     auto* result = engine::Array::create();
     if (!array.IsArray()) return result;
     for (const auto& element : array.GetArray()) {
-        engine::Ref* value = json2object(element);
-        result->add(value ? value : JsonNull::shared());
+        if (engine::Ref* value = json2object(element)) result->add(value);
     }
     return result;
 }
@@ -115,10 +102,6 @@ bool object2json(const engine::Ref* object, rapidjson::Value& out, rapidjson::Do
     if (auto* array = dynamic_cast<const engine::Array*>(object)) {
         out.SetArray();
         TKSutil::array2json(array, out, document);
-        return true;
-    }
-    if (JsonNull::is(object)) {
-        out.SetNull();
         return true;
     }
     return false;

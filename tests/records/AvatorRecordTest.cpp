@@ -208,14 +208,14 @@ TEST_F(AvatorRecordTest, AllPassivesFollowAwakening)
 {
     const std::string skills = R"([["combo", 3, "heal", 5], ["percent", 10, "skillUp", 1], null, ["hpLess", 5, "heal", 9]])";
     Avator* a = Avator::load(parseArray(character(1, weapon(2, 0, 0, skills, 1), R"(["boutChance", 5])")));
-    ASSERT_EQ(a->getWeapon()->passives.size(), 2u); // the null ends the list
+    ASSERT_EQ(a->getWeapon()->passives.size(), 3u); // the null is left out
     std::vector<PassiveSkill*> all = a->getAllPassive();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0]->kind, "boutChance");
     EXPECT_EQ(all[1]->trigger, "combo");
 
     Avator* e = Avator::load(parseArray(R"([1, "x", 1, 1, 1, "i", 1, 1, "", )" + weapon(2, 0, 0, skills, 0) + "]"));
-    EXPECT_EQ(e->getAllPassive().size(), 2u);
+    EXPECT_EQ(e->getAllPassive().size(), 3u);
 }
 
 // levelStatus, sortNum, loadFromId and the copy used for second pictures.

@@ -61,7 +61,7 @@ TEST_F(RecordsTest, ShortOrMistypedEventEntriesGiveDefaults)
         {R"(["ev","s","ranking",1,2,30,4,"",[[5,"x"]],[]])", 1, 30, -1}, // cut off after the lists
         {R"(["ev","s","ranking",1,2,"30",4,"",7,null,"yes","1",[2],"31"])", 0, 0, -1}, // wrong kinds
         {R"([])", 0, 0, -1},
-        {R"(["ev",null,"raid",1,2,40,4,"",[],[],false,0,0,12])", 0, 40, 12}, // a null keeps positions
+        {R"(["ev",null,"s","raid",1,2,40,4,"",[],[],false,0,0,12])", 0, 40, 12}, // a null is left out
     };
     for (const auto& c : cases) {
         EventDat* e = EventDat::create(parseArray(c.json));

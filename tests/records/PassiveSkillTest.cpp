@@ -67,8 +67,13 @@ TEST_F(PassiveSkillTest, PassiveShapes)
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->value, 0);
 
-    for (const char* json : {R"([])", R"([""])", R"(["heal", 3])", R"([5, 3])", R"([null, "combo"])"})
+    for (const char* json : {R"([])", R"([""])", R"(["heal", 3])", R"([5, 3])"})
         EXPECT_EQ(PassiveSkill::create(parseArray(json)), nullptr) << json;
+    // A null is left out before the skill is read, so the trigger after it counts as element 0.
+    PassiveSkill* afterNull = PassiveSkill::create(parseArray(R"([null, "combo", 2])"));
+    ASSERT_TRUE(afterNull);
+    EXPECT_EQ(afterNull->trigger, "combo");
+    EXPECT_EQ(afterNull->threshold, 2);
     EXPECT_EQ(PassiveSkill::create(nullptr), nullptr);
 }
 

@@ -18,7 +18,7 @@ TEST_F(QuizMemberTest, QuestionByKey)
     EXPECT_EQ(q->question, "Q?");
     EXPECT_EQ(q->attribute, 9);
     EXPECT_EQ(q->answers, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(q->wrongAnswers, std::vector<std::string>{"c"}); // the null ends the list
+    EXPECT_EQ(q->wrongAnswers, (std::vector<std::string>{"c", "d"})); // the null is left out
 
     // No "hazure", mistyped members and numeric answers.
     QuizData* bare = QuizData::load(parseObject(R"({"quizId": "12", "type": 5, "answer": [1945, "x", true, 2.5]})"));
@@ -29,18 +29,20 @@ TEST_F(QuizMemberTest, QuestionByKey)
     EXPECT_TRUE(QuizData::load(nullptr)->answers.empty());
 }
 
-// Lists end at their first null; elements that are not objects are passed over.
+// Nulls are left out of the lists; elements that are not objects are passed over.
 TEST_F(QuizMemberTest, QuestionLists)
 {
     auto quizzes = QuizData::loadArray(parseArray(R"([{"quizId": 1}, null, {"quizId": 3}])"));
-    ASSERT_EQ(quizzes.size(), 1u);
+    ASSERT_EQ(quizzes.size(), 2u);
     EXPECT_EQ(quizzes[0]->quizId, 1);
+    EXPECT_EQ(quizzes[1]->quizId, 3);
     EXPECT_EQ(QuizData::loadArray(parseArray(R"([{"quizId": 1}, 7, {"quizId": 3}])")).size(), 2u);
     EXPECT_TRUE(QuizData::loadArray(nullptr).empty());
 
     auto majority = Majority::loadArray(parseArray(R"([{"quizId": 4, "leftCount": 10, "rightCount": 30, "totalCount": 40,
         "question": "q", "leftAnswer": "l", "rightAnswer": "r"}, null, {}])"));
-    ASSERT_EQ(majority.size(), 1u);
+    ASSERT_EQ(majority.size(), 2u);
+    EXPECT_EQ(majority[1]->quizId, 0);
     EXPECT_EQ(majority[0]->quizId, 4);
     EXPECT_EQ(majority[0]->leftCount, 10);
     EXPECT_EQ(majority[0]->rightCount, 30);

@@ -33,10 +33,10 @@ TEST_F(WeaponTest, WeaponArray)
     EXPECT_EQ(w->hitSound, "hit.mp3");
     EXPECT_EQ(w->awakeCount, 2);
     EXPECT_TRUE(w->isCascadeOpacityEnabled());
-    // Entries that make no skill are passed over; the null ends the list.
-    ASSERT_EQ(w->passives.size(), 2u);
+    // Entries that make no skill are passed over; the null is left out.
+    ASSERT_EQ(w->passives.size(), 3u);
     EXPECT_EQ(w->passives[1]->trigger, "percent");
-    EXPECT_EQ(w->skillText(), (std::vector<std::string>{"3コンボでダメージ10%アップ", "20%の確率でクリティカル15%アップ"}));
+    EXPECT_EQ(w->skillText(), (std::vector<std::string>{"3コンボでダメージ10%アップ", "20%の確率でクリティカル15%アップ", "HP1%以下の時にHP1%回復"}));
     EXPECT_EQ(w->levelStatus(60), (std::array<int, 2>{10, 15}));
     EXPECT_EQ(w->sortNum(1003), 20);
     EXPECT_EQ(w->sortNum(1004), 30);

@@ -50,7 +50,9 @@ TEST(TKSutilText, EdgeCases)
         {"length of three Japanese characters", [] { return std::to_string(TKSutil::UTF8length(kJapanese)); }, "3"},
         {"length of mixed text", [] { return std::to_string(TKSutil::UTF8length("a\xc3\xa9" "b")); }, "3"},
         {"length of a cut-off sequence", [] { return std::to_string(TKSutil::UTF8length("ab\xe6\x97")); }, "3"},
-        {"stray continuation bytes count one each", [] { return std::to_string(TKSutil::UTF8length("\x80\x80" "a")); }, "3"},
+        {"a stray continuation byte steps two bytes", [] { return std::to_string(TKSutil::UTF8length("\x80" "ab")); }, "2"},
+        {"a byte from 0xF8 steps four bytes", [] { return std::to_string(TKSutil::UTF8length("\xff" "abcd")); }, "2"},
+        {"substr counts a stray continuation byte as a lead", [] { return TKSutil::UTF8substr("\xbf" "abc", 2); }, "\xbf" "ab"},
         {"substr 2 of Japanese is six bytes", [] { return TKSutil::UTF8substr(kJapanese, 2); }, kJapanese.substr(0, 6)},
         {"substr 0 is the whole text", [] { return TKSutil::UTF8substr(kJapanese, 0); }, kJapanese},
         {"substr negative is the whole text", [] { return TKSutil::UTF8substr(kJapanese, -1); }, kJapanese},
@@ -97,7 +99,7 @@ TEST(TKSutilFile, CheckSumOfSignedBytes)
     EXPECT_EQ(TKSutil::checkSum(std::string(20'000'000, '\x7f')), static_cast<int32_t>(20'000'000u * 127u));
 }
 
-// Every number becomes a Double, nulls keep array positions, kinds survive a round trip.
+// Every number becomes a Double, nulls are left out of arrays and objects, kinds survive a round trip.
 TEST(TKSutilJson, KindsAndRoundTrip)
 {
     rapidjson::Document doc;
@@ -109,14 +111,13 @@ TEST(TKSutilJson, KindsAndRoundTrip)
     EXPECT_FALSE(dict->has("z"));
     engine::Array* array = dict->getArray("a");
     ASSERT_NE(array, nullptr);
-    ASSERT_EQ(array->count(), 3u);
-    EXPECT_TRUE(JsonNull::is(array->at(1)));
-    EXPECT_NE(array->at<engine::Dictionary>(2), nullptr);
+    ASSERT_EQ(array->count(), 2u);
+    EXPECT_NE(array->at<engine::Dictionary>(1), nullptr);
     EXPECT_EQ(dict->keys(), (std::vector<std::string>{"n", "f", "s", "t", "a", "o"}));
 
     rapidjson::Document out(rapidjson::kObjectType);
     TKSutil::dict2json(dict, out, out);
-    EXPECT_EQ(TKSutil::toJsonText(out), R"({"n":3.0,"f":1.5,"s":"x","t":true,"a":[1.0,null,{"k":"v"}],"o":{"q":false}})");
+    EXPECT_EQ(TKSutil::toJsonText(out), R"({"n":3.0,"f":1.5,"s":"x","t":true,"a":[1.0,{"k":"v"}],"o":{"q":false}})");
     engine::AutoreleasePool::drain();
 }
 

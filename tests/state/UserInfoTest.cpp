@@ -46,6 +46,16 @@ TEST_F(UserInfoTest, ReplyWithOnlyRingLeavesTheRest)
     EXPECT_EQ(reread.ring, 25);
 }
 
+// Nulls are left out of the lists, so every count (the present badge among them) sees only real entries.
+TEST_F(UserInfoTest, NullsAreLeftOutOfLists)
+{
+    apply(R"({"presents":[[1],null,[2]],"avators":[null],"clearFlg":{"s1":true,"s2":null}})");
+    ASSERT_EQ(config.presents->count(), 2u);
+    EXPECT_NE(config.presents->at<engine::Array>(1), nullptr);
+    EXPECT_TRUE(config.avators->empty());
+    EXPECT_EQ(config.clearFlg->keys(), std::vector<std::string>{"s1"});
+}
+
 TEST_F(UserInfoTest, NegativeCurrenciesBecomeZero)
 {
     config.ring = -5;
@@ -86,11 +96,11 @@ TEST_F(UserInfoTest, NumbersAreTruncatedAndSaturated)
     EXPECT_EQ(config.catalogVersion, -1);
 }
 
-TEST_F(UserInfoTest, ContainersAreReplacedWholeAndNullsKeepPositions)
+TEST_F(UserInfoTest, ContainersAreReplacedWholeAndNullsAreLeftOut)
 {
     apply(R"({"items":[[1,0,"a","code_a","","",2,""],[2,0,"b","code_b","","",5,""]],"clearFlg":{"a":1,"b":2}})");
     apply(R"({"items":[[3,0,"c","code_c","","",1,""],null],"clearFlg":{"c":true}})");
-    EXPECT_EQ(config.items->count(), 2u);
+    EXPECT_EQ(config.items->count(), 1u);
     EXPECT_EQ(config.clearFlg->keys(), std::vector<std::string>({"c"}));
     EXPECT_EQ(config.findItemById(1), nullptr);
     ASSERT_NE(config.findItemById(3), nullptr);
