@@ -105,7 +105,7 @@ void MainLayer::contentUpdate()
     if (!base.empty() && base.back() != '/') base += '/';
     GDTDownloader* downloader = GDTDownloader::create();
     downloader->setSetName(kContentSet);
-    downloader->setCurrentVersion(GlobalConfig::sharedObject()->catalogVersion);
+    downloader->setCurrentVersion(GlobalConfig::sharedObject()->downloaderVersion());
     downloader->setBaseUrl(base + kContentSet + "/");
     downloader->startDownload();
 }
@@ -120,7 +120,7 @@ void MainLayer::downloadComplete(Ref* version)
         addChild(menu_, kMenuZOrder, kMenuTag);
         double reported = -1;
         if (!readNumber(version, reported)) reported = -1;
-        config->catalogVersion = toInt32(reported);
+        config->catalogVersion = static_cast<uint32_t>(toInt32(reported));
         config->saveObject();
     }
     if (config->storyBlock) {

@@ -20,10 +20,11 @@ std::string readText(const Value& object, const char* name, std::string fallback
     return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : fallback;
 }
 
+// Present members are true only as JSON true (1 or "yes" read false).
 bool readBool(const Value& object, const char* name, bool fallback)
 {
     const Value* v = jsonMember(object, name);
-    return v && v->IsBool() ? v->GetBool() : fallback;
+    return v ? v->IsTrue() : fallback;
 }
 
 int readInt(const Value& object, const char* name, int fallback)
@@ -42,14 +43,6 @@ uint32_t readUint(const Value& object, const char* name, uint32_t fallback)
     return d >= 0 && d <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(d) : fallback;
 }
 
-// An older writer stored −1 as the unsigned 4294967295; any value of the 32-bit unsigned
-// range reads back as the signed number with the same bits.
-int readSignedBits(const Value& object, const char* name, int fallback)
-{
-    const Value* v = jsonMember(object, name);
-    if (v && v->IsUint() && !v->IsInt()) return static_cast<int32_t>(v->GetUint());
-    return readInt(object, name, fallback);
-}
 
 engine::Dictionary* readDictionary(const Value& object, const char* name)
 {
@@ -93,7 +86,7 @@ void GlobalConfig::applyConfig(const rapidjson::Value& config)
     lastUpdate = readUint(config, "lastUpdate", 0);
     userId = readText(config, "userId", "");
     point = readInt(config, "point", 0);
-    catalogVersion = readSignedBits(config, "catalogVersion", 0);
+    if (!jsonBits32(jsonMember(config, "catalogVersion"), catalogVersion)) catalogVersion = 0;
     downloadCompleteFlg = readDictionary(config, "downloadCompleteFlg");
     lastAreaId = readDictionary(config, "lastAreaId");
     tutorialFlg = readDictionary(config, "tutorialFlg");
@@ -146,7 +139,7 @@ std::string GlobalConfig::configText() const
     addInt("ring", ring);
     addInt("ringRainbow", ringRainbow);
     addInt("key", key);
-    addInt("catalogVersion", catalogVersion);
+    addUint("catalogVersion", catalogVersion);
     addText("lastShowNews", lastShowNews);
     addUint("sortAttribute", sortAttribute);
     addUint("sortType", sortType);

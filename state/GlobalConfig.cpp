@@ -139,7 +139,7 @@ void GlobalConfig::updateUserInfo(const rapidjson::Value& reply)
         for (const auto& [name, value] : *TKSutil::json2dict(*v)) clearFlg->set(name, value.get());
     }
     takeArray(reply, "friends", *friends);
-    takeInt(reply, "catalogVersion", catalogVersion);
+    jsonBits32(jsonMember(reply, "catalogVersion"), catalogVersion);
 
     lastUpdate = static_cast<uint32_t>(std::clamp<int64_t>(now(), 0, std::numeric_limits<uint32_t>::max()));
     saveObject();

@@ -116,8 +116,11 @@ public:
     int ring = 0;
     int ringRainbow = 0;
     int key = 0;
-    // Signed: −1 records a failed download.
-    int catalogVersion = 0;
+    // 4294967295 (−1 in 32 bits) records a failed download.
+    uint32_t catalogVersion = 0;
+    // The version the downloader compares with: signed, so the failed-download mark reads −1,
+    // older than any set, and the next start checks every file.
+    int downloaderVersion() const { return static_cast<int32_t>(catalogVersion); }
     float organization = 0;
     engine::RefPtr<engine::Array> party;
     int mainParty = 0;

@@ -236,14 +236,14 @@ TEST_F(TitleTest, RepairForgetsTheDownloadedSet)
     ASSERT_TRUE(textVisible("データ修復を実行します、よろしいですか？"));
     ASSERT_TRUE(driver.tapText("いいえ"));
     settle();
-    EXPECT_EQ(config->catalogVersion, 7);
+    EXPECT_EQ(config->catalogVersion, 7u);
     EXPECT_TRUE(std::filesystem::exists(library + "GDT/GDT_avator.json"));
 
     ASSERT_TRUE(driver.tapFrame("main_recovery.png"));
     settle();
     ASSERT_TRUE(driver.tapText("はい"));
     settle();
-    EXPECT_EQ(config->catalogVersion, 0);
+    EXPECT_EQ(config->catalogVersion, 0u);
     EXPECT_FALSE(config->downloadCompleteFlg->has("GDT"));
     EXPECT_TRUE(config->downloadCompleteFlg->has("GDT_album1"));
     EXPECT_FALSE(std::filesystem::exists(library + "GDT"));

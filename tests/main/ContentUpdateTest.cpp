@@ -22,9 +22,9 @@ std::string configFileText()
 
 } // namespace
 
-// A download that fails records −1, which is stored and handed to the next downloader, so the
-// next opening checks every file again; the start page opens all the same.
-TEST_F(MainSceneTest, FailedDownloadKeepsTheCatalogVersionAtMinusOne)
+// A download that fails records −1 (stored as the unsigned 4294967295), which the next downloader
+// gets back as −1, so the next opening checks every file again; the start page opens all the same.
+TEST_F(MainSceneTest, FailedDownloadMarksTheCatalogVersionForAFullCheck)
 {
     registerProbes({500});
     GlobalConfig* config = GlobalConfig::sharedObject();
@@ -32,8 +32,8 @@ TEST_F(MainSceneTest, FailedDownloadKeepsTheCatalogVersionAtMinusOne)
     ASSERT_TRUE(server->fault("404", 1000, "/content/GDT/"));
     MainLayer* layer = openMain(MainLayer::kPageHome);
     ASSERT_NE(layer->menu(), nullptr);
-    EXPECT_EQ(config->catalogVersion, -1);
-    EXPECT_NE(configFileText().find("\"catalogVersion\": -1,"), std::string::npos);
+    EXPECT_EQ(config->catalogVersion, 4294967295u);
+    EXPECT_NE(configFileText().find("\"catalogVersion\": 4294967295,"), std::string::npos);
     ASSERT_TRUE(playUntil([&] { return page() != nullptr; }));
     EXPECT_EQ(page()->number, 500);
 
@@ -45,5 +45,6 @@ TEST_F(MainSceneTest, FailedDownloadKeepsTheCatalogVersionAtMinusOne)
         return MainLayer::sharedObject()->menu() != nullptr;
     }));
     EXPECT_EQ(handedVersion, -1);
-    EXPECT_GT(config->catalogVersion, 0);
+    EXPECT_GT(config->catalogVersion, 0u);
+    EXPECT_LT(config->catalogVersion, 4294967295u);
 }

@@ -69,13 +69,13 @@ TEST_F(ConfigFileTest, FreshWriteHasTheExactFormat)
 
     config.tutorialFlg->setBool("home", true);
     config.lastAreaId->setString("story_1", "3");
-    config.catalogVersion = -1;
+    config.catalogVersion = 4294967295u;
     config.battleSpeed = 0.5f;
     ASSERT_TRUE(config.saveObject());
     std::string text = dir.read("config.dat");
     EXPECT_NE(text.find("    \"lastAreaId\": {\n        \"story_1\": \"3\"\n    },\n"
                         "    \"tutorialFlg\": {\n        \"home\": true\n    },\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"catalogVersion\": -1,\n"), std::string::npos);
+    EXPECT_NE(text.find("\"catalogVersion\": 4294967295,\n"), std::string::npos);
     EXPECT_NE(text.find("\"battleSpeed\": 0.5\n}"), std::string::npos);
 }
 
@@ -93,7 +93,7 @@ TEST_F(ConfigFileTest, RoundTripKeepsEveryStoredMember)
         config.ring = 100;
         config.ringRainbow = 2;
         config.key = 9;
-        config.catalogVersion = -1;
+        config.catalogVersion = 4294967295u;
         config.lastShowNews = "n";
         config.sortAttribute = 1;
         config.sortType = 1001;
@@ -121,8 +121,9 @@ TEST_F(ConfigFileTest, RoundTripKeepsEveryStoredMember)
     EXPECT_EQ(again.lastUpdate, 1700000000u);
     EXPECT_EQ(again.userId, "u-123");
     EXPECT_EQ(again.userName, "\xe5\x90\x8d\"\n");
-    EXPECT_EQ(std::vector<int>({again.point, again.ring, again.ringRainbow, again.key, again.catalogVersion, again.lastInfo}),
-              std::vector<int>({5, 100, 2, 9, -1, 4}));
+    EXPECT_EQ(std::vector<int>({again.point, again.ring, again.ringRainbow, again.key, again.lastInfo}),
+              std::vector<int>({5, 100, 2, 9, 4}));
+    EXPECT_EQ(again.catalogVersion, 4294967295u);
     EXPECT_EQ(again.lastShowNews, "n");
     EXPECT_EQ(std::vector<uint32_t>({again.sortAttribute, again.sortType, again.sortOrder, again.weaponSortAttribute,
                                      again.weaponSortType, again.weaponSortOrder, again.showStatus}),
@@ -141,21 +142,56 @@ TEST_F(ConfigFileTest, ToleratesMissingAndMistypedMembers)
 {
     dir.write("config.dat", R"({"userId":"keep","backgroundImage":"","catalogVersion":4294967295,
         "ring":"many","sortType":-4,"showInfo":1,"battleSpeed":"fast","tutorialFlg":[1],"lastUpdate":"x",
-        "backgroundAvator":false,"token":7})");
+        "backgroundAvator":"yes","token":7})");
     GlobalConfig config(dir.path());
     EXPECT_EQ(config.configLoad(), GlobalConfig::ConfigLoad::Loaded);
     EXPECT_EQ(config.userId, "keep");
     EXPECT_EQ(config.backgroundImage, "base_title");
-    EXPECT_EQ(config.catalogVersion, -1);
+    EXPECT_EQ(config.catalogVersion, 4294967295u);
     EXPECT_EQ(config.ring, 0);
     EXPECT_EQ(config.sortType, 1000u);
-    EXPECT_TRUE(config.showInfo);
+    // Booleans are true only as JSON true.
+    EXPECT_FALSE(config.showInfo);
+    EXPECT_FALSE(config.backgroundAvator);
     EXPECT_EQ(config.battleSpeed, 1.0f);
     EXPECT_TRUE(config.tutorialFlg->empty());
     EXPECT_EQ(config.lastUpdate, 0u);
-    EXPECT_FALSE(config.backgroundAvator);
     EXPECT_EQ(config.token, "");
-    EXPECT_EQ(config.sortAttribute, 15u);
+
+    // The members the file lacks take their start values.
+    EXPECT_EQ(config.userName, "");
+    EXPECT_EQ(config.lastShowNews, "");
+    EXPECT_EQ(config.backgroundParticle, "");
+    EXPECT_EQ(std::vector<int>({config.point, config.ringRainbow, config.key, config.lastInfo}), std::vector<int>({0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint32_t>({config.sortAttribute, config.sortOrder, config.weaponSortAttribute, config.weaponSortType,
+                                     config.weaponSortOrder, config.showStatus}),
+              std::vector<uint32_t>({15, 1, 15, 1004, 1, 11}));
+    EXPECT_TRUE(config.downloadCompleteFlg->empty());
+    EXPECT_TRUE(config.lastAreaId->empty());
+
+    // Absent booleans are true; only JSON true is true when present.
+    const std::pair<const char*, bool> booleans[] = {{"{}", true}, {R"({"showInfo":true})", true}, {R"({"showInfo":false})", false},
+                                                    {R"({"showInfo":1})", false}, {R"({"showInfo":"true"})", false},
+                                                    {R"({"showInfo":null})", false}};
+    for (const auto& [json, expected] : booleans) {
+        dir.write("config.dat", json);
+        EXPECT_EQ(GlobalConfig(dir.path()).showInfo, expected) << json;
+    }
+}
+
+// The failed-download mark is stored unsigned and read back from either form; other values keep
+// their number, and what is no 32-bit number starts over at 0.
+TEST_F(ConfigFileTest, CatalogVersionReadsBothFormsOfTheFailedDownloadMark)
+{
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"4294967295", 4294967295u}, {"-1", 4294967295u}, {"7", 7u}, {"7.9", 7u}, {"\"7\"", 0u}, {"4294967296", 0u}, {"-2147483649", 0u},
+    };
+    for (const auto& [stored, expected] : cases) {
+        dir.write("config.dat", std::string(R"({"catalogVersion":)") + stored + "}");
+        GlobalConfig config(dir.path());
+        EXPECT_EQ(config.catalogVersion, expected) << stored;
+        EXPECT_EQ(config.downloaderVersion(), static_cast<int32_t>(expected)) << stored;
+    }
 }
 
 // A damaged file is kept beside the new one, never written over.

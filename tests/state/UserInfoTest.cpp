@@ -79,7 +79,7 @@ TEST_F(UserInfoTest, MistypedValuesKeepMembers)
     EXPECT_EQ(config.friendId, 12u);
     EXPECT_EQ(config.avators->count(), 1u);
     EXPECT_TRUE(config.clearFlg->getBool("s1"));
-    EXPECT_EQ(config.catalogVersion, 3);
+    EXPECT_EQ(config.catalogVersion, 3u);
     EXPECT_EQ(config.organization, 250.0f);
     EXPECT_EQ(config.mainParty, 1);
     EXPECT_EQ(config.lastUseTrap, 100);
@@ -93,7 +93,7 @@ TEST_F(UserInfoTest, NumbersAreTruncatedAndSaturated)
     EXPECT_EQ(config.key, 2147483647);
     EXPECT_EQ(config.lastUseStamina, 0u);
     EXPECT_EQ(config.friendId, 4294967295u);
-    EXPECT_EQ(config.catalogVersion, -1);
+    EXPECT_EQ(config.catalogVersion, 4294967295u);
 }
 
 TEST_F(UserInfoTest, ContainersAreReplacedWholeAndNullsAreLeftOut)
