@@ -1,8 +1,11 @@
 #include "MainSceneFixture.h"
 
+#include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/transitions/TransitionCrossFade.h"
 #include "main/MainLayer.h"
 #include "net/GDTDownloader.h"
+#include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 
 #include <fstream>
@@ -47,4 +50,27 @@ TEST_F(MainSceneTest, FailedDownloadMarksTheCatalogVersionForAFullCheck)
     EXPECT_EQ(handedVersion, -1);
     EXPECT_GT(config->catalogVersion, 0u);
     EXPECT_LT(config->catalogVersion, 4294967295u);
+}
+
+// The main music and the content check wait for the entering transition to finish; the music
+// then restarts even when it was already playing.
+TEST_F(MainSceneTest, MusicAndContentCheckStartWhenTheEnteringTransitionEnds)
+{
+    registerProbes({500});
+    SoundManager* sound = SoundManager::sharedObject();
+    sound->stopBGM();
+    Director::shared().replaceScene(TransitionCrossFade::create(1.0f, MainLayer::scene(MainLayer::kPageHome)));
+    driver.advanceTime(0.8);
+    ASSERT_NE(MainLayer::sharedObject(), nullptr);
+    EXPECT_EQ(sound->currentBGM(), "");
+    EXPECT_EQ(GDTDownloader::getInstance(), nullptr);
+    EXPECT_EQ(MainLayer::sharedObject()->menu(), nullptr);
+
+    bool checked = false;
+    ASSERT_TRUE(playUntil([&] {
+        checked = checked || GDTDownloader::getInstance() != nullptr;
+        return MainLayer::sharedObject()->menu() != nullptr;
+    }));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(sound->currentBGM(), SoundManager::kMainBGM);
 }
