@@ -424,7 +424,7 @@ void MainMenu::drawStatus(float progress)
         if (arrived) {
             TKSutil::addNumStr(status_, c.cur, kDigits, {c.x, y}, 12, 1, 0, TKSutil::kAlignRight);
         } else {
-            TKSutil::addNumStrWithColor(status_, static_cast<int>(shown), kDigits, {c.x, y}, 17, 1.4f,
+            TKSutil::addNumStrWithColor(status_, static_cast<int>(shown), kDigits, {c.x, y}, 12 * 1.4f, 1.4f,
                                         Color3B{128, 255, 128});
         }
     }

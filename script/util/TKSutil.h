@@ -80,10 +80,11 @@ public:
                                   int width, float scale, int firstTag, int alignment);
     static engine::Vec2 addNumStr(engine::Node* node, int number, const std::string& format, engine::Vec2 start, int width,
                                   float scale, int firstTag, int alignment);
-    // The last digit at `point`, the others leftwards, tinted, untagged.
-    static void addNumStrWithColor(engine::Node* node, int number, const std::string& format, engine::Vec2 point, int width,
+    // The last digit at `point`, the others leftwards, tinted, untagged. The width may be
+    // fractional (an enlarged row steps by the enlarged width).
+    static void addNumStrWithColor(engine::Node* node, int number, const std::string& format, engine::Vec2 point, float width,
                                    float scaleX, float scaleY, engine::Color3B color);
-    static void addNumStrWithColor(engine::Node* node, int number, const std::string& format, engine::Vec2 point, int width,
+    static void addNumStrWithColor(engine::Node* node, int number, const std::string& format, engine::Vec2 point, float width,
                                    float scale, engine::Color3B color)
     {
         addNumStrWithColor(node, number, format, point, width, scale, scale, color);

@@ -93,7 +93,7 @@ engine::Vec2 TKSutil::addNumStr(engine::Node* node, int number, const std::strin
     return addStrImg(node, std::to_string(number), format, start, width, scale, firstTag, alignment);
 }
 
-void TKSutil::addNumStrWithColor(engine::Node* node, int number, const std::string& format, engine::Vec2 point, int width,
+void TKSutil::addNumStrWithColor(engine::Node* node, int number, const std::string& format, engine::Vec2 point, float width,
                                  float scaleX, float scaleY, engine::Color3B color)
 {
     if (!node) return;
@@ -101,7 +101,7 @@ void TKSutil::addNumStrWithColor(engine::Node* node, int number, const std::stri
     const int length = static_cast<int>(digits.size());
     for (int i = length - 1; i >= 0; --i) {
         engine::Sprite* sprite = characterSprite(format, static_cast<unsigned char>(digits[i]));
-        place(sprite, {point.x - static_cast<float>(width) * (length - 1 - i), point.y}, scaleX, scaleY);
+        place(sprite, {point.x - width * static_cast<float>(length - 1 - i), point.y}, scaleX, scaleY);
         sprite->setColor(color);
         node->addChild(sprite);
     }

@@ -31,6 +31,7 @@ void registerRefreshingHome()
 // up to `right`, ordered by x.
 struct Shown {
     std::string digits;
+    std::vector<float> xs;
     float scale = 1;
     Color3B color;
 };
@@ -44,6 +45,7 @@ Shown shownBetween(Node* status, float left, float right)
     for (Node* sprite : sprites) {
         const std::string name = sprite->displayedImageName();  // "point_7.png"
         if (name.size() > 6) shown.digits += name[6];
+        shown.xs.push_back(sprite->position().x);
         shown.scale = sprite->scaleX();
         shown.color = sprite->color();
     }
@@ -85,10 +87,15 @@ TEST_F(MainSceneTest, LoginThenHomeAndTheCurrenciesCountUp)
     EXPECT_EQ(half.digits, "25");
     EXPECT_FLOAT_EQ(half.scale, 1.4f);
     EXPECT_EQ(half.color, (Color3B{128, 255, 128}));
+    // The enlarged digits step 12 × 1.4 units, right-aligned at the key's x.
+    ASSERT_EQ(half.xs.size(), 2u);
+    EXPECT_FLOAT_EQ(half.xs[1], 120.0f);
+    EXPECT_FLOAT_EQ(half.xs[0], 120.0f - 16.8f);
     driver.advanceTime(0.8);
     Shown done = shownBetween(bar->statusNode(), 0, 121);
     EXPECT_EQ(done.digits, "40");
     EXPECT_FLOAT_EQ(done.scale, 1.0f);
+    EXPECT_EQ(done.xs, (std::vector<float>{108.0f, 120.0f}));
     EXPECT_FALSE(bar->isCountingUp());
     EXPECT_EQ(shownBetween(bar->statusNode(), 121, 260).digits, std::to_string(config->ring));
     EXPECT_EQ(shownBetween(bar->statusNode(), 260, 400).digits, std::to_string(config->ringRainbow));
