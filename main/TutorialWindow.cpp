@@ -134,6 +134,7 @@ TutorialWindow* TutorialWindow::present(const std::string& key, std::vector<std:
 {
     Scene* scene = Director::shared().runningScene();
     if (files.empty() || !scene) {
+        // Nothing to show: the action runs at once, so a caller chaining windows goes on.
         if (onClose) onClose();
         return nullptr;
     }
@@ -266,8 +267,8 @@ void TutorialWindow::finish()
 {
     RefPtr<TutorialWindow> keep(this);
     touchBlock_.release();
-    // The callback may open the next window; this one is gone from the screen first.
+    // The action runs before the window leaves; a next window it opens lands above this one.
     std::function<void()> onClose = std::move(onClose_);
-    removeFromParent(true);
     if (onClose) onClose();
+    removeFromParent(true);
 }

@@ -78,7 +78,11 @@ TEST_F(TutorialWindowTest, KeyTable)
 TEST_F(TutorialWindowTest, ShowsOncePerKeyPagesAndClosesOnTap)
 {
     int closed = 0;
-    config->tutorial("start", [&] { ++closed; }, false);
+    bool shownWhileClosing = false;
+    config->tutorial("start", [&] {
+        ++closed;
+        shownWhileClosing = shown() != nullptr;
+    }, false);
     ASSERT_NE(shown(), nullptr);
     EXPECT_FALSE(TouchDispatcher::shared().isDispatchEvents()) << "touches wait until the window has grown";
     driver.advanceTime(0.3);
@@ -101,6 +105,7 @@ TEST_F(TutorialWindowTest, ShowsOncePerKeyPagesAndClosesOnTap)
     driver.advanceTime(0.3);
     EXPECT_EQ(shown(), nullptr);
     EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(shownWhileClosing) << "the action runs before the window is removed";
     EXPECT_TRUE(TouchDispatcher::shared().isDispatchEvents());
 
     config->tutorial("start", [&] { ++closed; }, false);
