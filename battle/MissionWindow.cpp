@@ -58,7 +58,8 @@ void MissionWindow::build(int difficulty, const std::vector<RefPtr<Mission>>& mi
     TKSutil::addNumStrWithColor(frame_, difficulty, "training_num_%c.png", {165, 448}, 14, 1, kInk);
 
     float lastDelay = 0;
-    bool allCleared = !missions.empty();
+    // Every mission is cleared when there is none, so an empty list shows the stamp too.
+    bool allCleared = true;
     bool clearedNow = false;
     for (size_t k = 0; k < missions.size(); ++k) {
         const Mission& mission = *missions[k];

@@ -85,6 +85,17 @@ TEST_F(MissionWindowTest, NoStampWhileAMissionIsOpen)
     EXPECT_EQ(window->frame()->childByTag(MissionWindow::kClearTag + 1), nullptr);
 }
 
+// No missions at all: nothing is left to clear, so the stamp stands at once.
+TEST_F(MissionWindowTest, EmptyListShowsTheStamp)
+{
+    MissionWindow* window = open({});
+    Node* complete = window->frame()->childByTag(MissionWindow::kCompleteTag);
+    ASSERT_NE(complete, nullptr);
+    EXPECT_TRUE(complete->isVisible());
+    EXPECT_EQ(complete->position(), (Vec2{283, 401}));
+    EXPECT_EQ(window->frame()->childByTag(MissionWindow::kCheckTag), nullptr);
+}
+
 // OK answers 1; back and a touch outside answer 0; a hidden back button is only frame.
 TEST_F(MissionWindowTest, AnswersAfterClosing)
 {
