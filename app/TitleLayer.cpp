@@ -237,12 +237,12 @@ void TitleLayer::takeOverReplied(Ref* result)
         GlobalConfig* config = GlobalConfig::sharedObject();
         config->updateUserInfo(reply);
         config->saveObject();
-        GDTAlert::show("確認", "データ移行が完了致しました", "ＯＫ", "", this, [this](Ref*) { gameStart(); });
+        GDTAlert::show("確認", "データ移行が完了致しました", "", "ＯＫ", this, [this](Ref*) { gameStart(); });
         return;
     }
     auto error = reply.FindMember("error");
     const std::string message = error != reply.MemberEnd() && error->value.IsString() ? error->value.GetString() : "";
-    GDTAlert::show("エラー", message, "ＯＫ", "", this, [this](Ref*) {
+    GDTAlert::show("エラー", message, "", "ＯＫ", this, [this](Ref*) {
         scheduleOnce(kTakeOverKey, [this](float) { showTakeOverInput(); }, 0.1f);
     });
 }
@@ -297,13 +297,13 @@ void TitleLayer::infoReplied(Ref* result)
         config->saveObject();
     }
     if (!info.maintenance.empty()) {
-        GDTAlert::show("メンテナンス中です", info.maintenance, "ＯＫ", "", this, nullptr);
+        GDTAlert::show("メンテナンス中です", info.maintenance, "", "ＯＫ", this, nullptr);
         return;
     }
     if (info.version > kVersionNumber) {
         GDTAlert::show("アップデートのお知らせ",
                        "アプリケーションのバージョンが更新されています。\nアプリを最新のバージョンへアップデートして下さい。",
-                       "ＯＫ", "", this, nullptr);
+                       "", "ＯＫ", this, nullptr);
         return;
     }
     setTouchEnabled(false);
@@ -315,5 +315,5 @@ void TitleLayer::infoReplied(Ref* result)
 
 void TitleLayer::showError(const std::string& message)
 {
-    GDTAlert::show("エラー", message, "ＯＫ", "", this, nullptr);
+    GDTAlert::show("エラー", message, "", "ＯＫ", this, nullptr);
 }

@@ -38,7 +38,7 @@ void run()
 void showError(const std::string& message)
 {
     // The dialog calls back only with a target; nothing but this call depends on it.
-    GDTAlert::show("エラー", message, "ＯＫ", "", engine::Node::create(), [](engine::Ref*) { run(); });
+    GDTAlert::show("エラー", message, "", "ＯＫ", engine::Node::create(), [](engine::Ref*) { run(); });
 }
 
 } // namespace ErrorRestart

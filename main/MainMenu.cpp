@@ -321,7 +321,7 @@ void MainMenu::runPanelButton(int tag)
         GlobalConfig* config = GlobalConfig::sharedObject();
         if (!config->avators || config->avators->count() == 0) {
             RefPtr<MainMenu> self(this);
-            GDTAlert::show("確認", "先にガチャでキャラクターを入手してね！", "OK", "", this,
+            GDTAlert::show("確認", "先にガチャでキャラクターを入手してね！", "", "OK", this,
                            [self](Ref*) { self->toGachaPage(); });
             return;
         }

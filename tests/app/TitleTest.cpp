@@ -82,6 +82,9 @@ TEST_F(TitleTest, InfoFileDecidesTheStart)
                 EXPECT_TRUE(textVisible("ただいま点検中"));
             }
             settle();
+            // One-button dialogs hold their button in the second slot.
+            EXPECT_EQ(GDTAlert::openDialog()->window()->childByTag(0), nullptr);
+            EXPECT_NE(GDTAlert::openDialog()->window()->childByTag(1), nullptr);
             ASSERT_TRUE(driver.tapText("ＯＫ"));
             settle();
             EXPECT_TRUE(onTitle());
