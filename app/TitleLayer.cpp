@@ -20,7 +20,6 @@
 #include "net/GdtHttpRequest.h"
 #include "script/util/TKSutil.h"
 #include "platform/Mailer.h"
-#include "platform/OpenUDIDBridge.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
 
@@ -64,9 +63,6 @@ TitleLayer* TitleLayer::create()
 
 void TitleLayer::build()
 {
-    // The answer arrives as "NOTIFI_UDID" at a later frame, for whoever listens.
-    OpenUDIDBridge::value();
-
     setTouchMode(TouchMode::AllAtOnce);
     auto& frames = SpriteFrameCache::shared();
     frames.addSpriteFramesWithFile("title_images.plist");

@@ -315,8 +315,8 @@ TEST(TitleInfo, ReadsOnlyWellTypedFiles)
     }
 }
 
-// The title asks the shell for the device identifier; it arrives at a later frame.
-TEST_F(TitleTest, AsksForTheDeviceIdentifier)
+// Nothing on the title needs the device identifier, so the title does not ask the shell for it.
+TEST_F(TitleTest, DoesNotAskForTheDeviceIdentifier)
 {
     struct Listener : Ref {
         std::vector<std::string> identifiers;
@@ -329,10 +329,8 @@ TEST_F(TitleTest, AsksForTheDeviceIdentifier)
         },
         OpenUDIDBridge::kNotification);
     RefPtr<TitleLayer> title(TitleLayer::create());
+    driver.advanceFrames(3);
     EXPECT_TRUE(listener->identifiers.empty());
-    driver.advanceFrames(1);
-    ASSERT_EQ(listener->identifiers.size(), 1u);
-    EXPECT_FALSE(listener->identifiers[0].empty());
     NotificationCenter::shared().removeAllObservers(listener.get());
 }
 
