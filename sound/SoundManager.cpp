@@ -19,6 +19,7 @@ void SoundManager::playBGM(const std::string& file)
 
 unsigned SoundManager::playSE(const std::string& file)
 {
+    lastSE_ = file;
     return engine::AudioEngine::shared().playEffect(file, false, 0.7f);
 }
 

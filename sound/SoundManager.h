@@ -19,6 +19,8 @@ public:
     void stopBGM();
 
     const std::string& currentBGM() const { return bgm_; }
+    // The effect asked for last, whether or not it could play (what a test can hear).
+    const std::string& lastSE() const { return lastSE_; }
 
     // The fixed sound names used across the program.
     static constexpr const char* kSelect = "SE_select.mp3";
@@ -57,4 +59,5 @@ private:
     SoundManager() = default;
 
     std::string bgm_;
+    std::string lastSE_;
 };

@@ -109,6 +109,7 @@ TEST_F(SoundTest, EffectsPlayOnceAtSevenTenths)
     EXPECT_FALSE(audio.isEffectPlaying(a));
     EXPECT_FALSE(audio.isEffectPlaying(b));
     EXPECT_EQ(sound->playSE("no_such_file.mp3"), 0u);
+    EXPECT_EQ(sound->lastSE(), "no_such_file.mp3");
 }
 
 TEST_F(SoundTest, BackgroundAndForegroundKeepTheMusicState)

@@ -7,6 +7,8 @@
 #include "engine/Label.h"
 #include "engine/TextField.h"
 #include "engine/Value.h"
+#include "sound/SoundManager.h"
+#include "tests/support/DumpReader.h"
 
 #include <optional>
 
@@ -164,6 +166,86 @@ TEST_F(GDTAlertTest, InputDialogReturnsFields)
     EXPECT_FALSE(target->dict->has("field2"));
 }
 
+// Where each form's pieces stand, read from the driver's dump once the window has grown. Window
+// coordinates are a·W + b (or a·H + b) from the window's lower-left corner; W × H is the window.
+TEST_F(GDTAlertTest, LayoutOfEachFormInTheDump)
+{
+    struct Linear {
+        float a, b;
+        float at(float size) const { return a * size + b; }
+    };
+    struct Form {
+        const char* what;
+        const char* caption1;
+        const char* caption2;
+        const char* hint1;
+        const char* hint2;
+        Linear messageY;
+        std::optional<Linear> button0X, button1X, field1Y, field2Y;
+    };
+    const Form forms[] = {
+        {"two buttons", "いいえ", "はい", "", "", {1, -180}, Linear{0.25f, 15}, Linear{0.75f, -15}, {}, {}},
+        {"first button only", "ＯＫ", "", "", "", {1, -180}, Linear{0.5f, 0}, {}, {}, {}},
+        {"second button only", "", "ＯＫ", "", "", {1, -180}, {}, Linear{0.5f, 0}, {}, {}},
+        {"one field", "キャンセル", "完了", "名前", "", {1, -100}, Linear{0.25f, 15}, Linear{0.75f, -15}, Linear{1, -150}, {}},
+        {"two fields", "キャンセル", "引き継ぎ", "ID", "パスワード", {1, -100}, Linear{0.25f, 15}, Linear{0.75f, -15},
+         Linear{1, -110}, Linear{1, -180}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        GDTAlert::showWithInput("タイトル", "本文", form.caption1, form.caption2, form.hint1, form.hint2, target.get(), answer());
+        settle();
+        const auto nodes = testsupport::readDump(driver.dumpJson());
+
+        const auto* dialog = testsupport::findDumped(nodes, "GDTAlert");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->z, 65530);
+        const auto* overlay = testsupport::findDumped(nodes, "LayerColor");
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->opacity, 162);
+        EXPECT_EQ(overlay->bounds, engine::Rect(0, 0, 960, 640));
+
+        const auto* window = testsupport::findDumped(nodes, "Sprite", GDTAlert::kWindowTag);
+        ASSERT_NE(window, nullptr);
+        const float W = window->bounds.size.width, H = window->bounds.size.height;
+        EXPECT_EQ(window->position, (Vec2{480, 320}));
+        const Vec2 corner = window->bounds.origin;
+        auto expectAt = [&](const testsupport::DumpedNode* node, float x, float y, const char* piece) {
+            ASSERT_NE(node, nullptr) << piece;
+            EXPECT_NEAR(node->position.x, corner.x + x, 0.01) << piece;
+            EXPECT_NEAR(node->position.y, corner.y + y, 0.01) << piece;
+        };
+        expectAt(testsupport::findDumped(nodes, "Label", GDTAlert::kTitleTag), 40 + W / 2, H - 30, "title");
+        expectAt(testsupport::findDumped(nodes, "Label", GDTAlert::kMessageTag), W / 2, form.messageY.at(H), "message");
+
+        const std::pair<const char*, std::optional<Linear>> buttons[] = {{form.caption1, form.button0X}, {form.caption2, form.button1X}};
+        for (int tag = 0; tag < 2; ++tag) {
+            const auto& [caption, x] = buttons[tag];
+            const auto* button = testsupport::findDumped(nodes, "Sprite", tag);
+            if (!x) {
+                EXPECT_EQ(button, nullptr) << "button " << tag;
+                continue;
+            }
+            expectAt(button, x->at(W), 57, tag == 0 ? "first button" : "second button");
+            // The caption sits 5 left of and 10 below the button's centre.
+            if (button) expectAt(testsupport::findDumpedText(nodes, caption), x->at(W) - 5, 57 - 10, caption);
+        }
+        const std::pair<int, std::optional<Linear>> fields[] = {{GDTAlert::kField1Tag, form.field1Y}, {GDTAlert::kField2Tag, form.field2Y}};
+        for (const auto& [tag, y] : fields) {
+            const auto* field = testsupport::findDumped(nodes, "TextField", tag);
+            if (y) expectAt(field, W / 2, y->at(H), "field");
+            else EXPECT_EQ(field, nullptr) << "field " << tag;
+        }
+
+        // Either button plays the selection sound.
+        SoundManager::sharedObject()->playSE("");
+        ASSERT_TRUE(driver.tapText(form.caption2[0] ? form.caption2 : form.caption1));
+        EXPECT_EQ(SoundManager::sharedObject()->lastSE(), "SE_select.mp3");
+        settle();
+        ASSERT_FALSE(GDTAlert::isDisplayed());
+    }
+}
+
 // A scene replaced under an open dialog leaves no dialog open and touches working.
 TEST_F(GDTAlertTest, SceneChangeForgetsTheDialog)
 {
@@ -178,6 +260,25 @@ TEST_F(GDTAlertTest, SceneChangeForgetsTheDialog)
 TEST_F(WidgetTest, ModalDialogShowTwiceChangesTheOneLayer)
 {
     ModalDialog::show("通信中");
+    driver.advanceFrames(1);
+    // Darkened full screen above everything, the text in the middle at size 36.
+    const auto nodes = testsupport::readDump(driver.dumpJson());
+    const auto* layer = testsupport::findDumped(nodes, "LayerColor");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->z, 65535);
+    EXPECT_EQ(layer->opacity, 162);
+    EXPECT_EQ(layer->bounds, engine::Rect(0, 0, 960, 640));
+    const auto* text = testsupport::findDumpedText(nodes, "通信中");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->position, (Vec2{480, 320}));
+    EXPECT_EQ(text->bounds.size, (Size{960, 160}));
+    Node* shownLayer = nullptr;
+    for (Node* child : scene->children())
+        if (child->zOrder() == ModalDialog::kZOrder) shownLayer = child;
+    auto* label = shownLayer ? dynamic_cast<Label*>(shownLayer->childByTag(ModalDialog::kLabelTag)) : nullptr;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->fontSize(), 36);
+
     ModalDialog::show("しばらくお待ちください");
     driver.advanceFrames(1);
     EXPECT_TRUE(ModalDialog::isDisplayed());
