@@ -6,6 +6,9 @@
 #include "records/Avator.h"
 #include "records/GDTUtil.h"
 
+#include <filesystem>
+#include <utility>
+
 namespace {
 
 class AvatorPresentationTest : public RecordFixture {
@@ -156,11 +159,27 @@ TEST_F(AvatorPresentationTest, BuffEffects)
     for (int kind : {int(Buff::kAnswer), int(Buff::kAttributeChange), 99}) EXPECT_EQ(Buff::create(kind, 1, 1)->buffEffect(), nullptr);
     Avator* a = Avator::create();
     stage->addChild(a);
-    for (int kind : {1, 2, 10, 11, 20, 30, 40}) {
-        engine::Node* effect = Buff::create(kind, 10, 2)->buffEffect();
+    const std::pair<int, const char*> pictures[] = {
+        {1, "EF_energy_tame"}, {2, "EF_power_up"}, {10, "EF_guard"}, {11, "EF_guard"},
+        {20, "EF_cure"},       {30, "EF_power_down"}, {40, "EF_power_up"},
+    };
+    for (const auto& [kind, picture] : pictures) {
+        auto* effect = dynamic_cast<engine::SkeletonNode*>(Buff::create(kind, 10, 2)->buffEffect());
         ASSERT_TRUE(effect) << kind;
+        EXPECT_EQ(std::filesystem::path(effect->displayedImageName()).filename(), std::string(picture) + ".json") << kind;
+        // Drawn at 0.27 of the picture's own size: the skeleton is scaled, not the node.
         EXPECT_FLOAT_EQ(effect->scale(), 1.0f);
+        engine::SkeletonNode* full = engine::SkeletonNode::create(GDTUtil::path(std::string(picture) + ".json"),
+                                                                  GDTUtil::path(std::string(picture) + ".atlas"));
+        ASSERT_TRUE(full) << picture;
+        full->setAnimation(0, "effect", false);
         a->addChild(effect, 500);
+        stage->addChild(full);
+        step(0);
+        ASSERT_GT(full->contentBounds().size.width, 0) << picture;
+        EXPECT_NEAR(effect->contentBounds().size.width / full->contentBounds().size.width, 0.27f, 0.001f) << kind;
+        EXPECT_NEAR(effect->contentBounds().size.height / full->contentBounds().size.height, 0.27f, 0.001f) << kind;
+        full->removeFromParent();
     }
     EXPECT_EQ(a->childCount(), 7u);
     for (int frames = 0; a->childCount() > 0 && frames < 600; ++frames) step(1.0f / 60);
