@@ -3,6 +3,8 @@
 #include "engine/Sprite.h"
 #include "records/Avator.h"
 
+#include <algorithm>
+
 namespace {
 
 // A plate that moves each bar by up to 3 a call and records what it was asked.
@@ -79,6 +81,21 @@ TEST_F(AvatorBattleTest, HitPointsClampAndTheNumberShowsTheDelta)
     a->hpChange(-500, "critical");
     EXPECT_EQ(a->hp, 0);
     EXPECT_EQ(shownNumber(a), (std::vector<std::string>{"border_red_5.png", "border_red_0.png", "border_red_0.png", "battle_critical.png"}));
+    // The digits step 26 units leftwards from (50, 20); the label picture stands turned by 20° at (80, 50).
+    struct Part {
+        std::string picture;
+        engine::Vec2 at;
+        float turn;
+        bool operator==(const Part&) const = default;
+    };
+    std::vector<Part> parts;
+    for (engine::Node* part : a->overlayNode()->children().back()->children())
+        parts.push_back({part->displayedImageName(), part->position(), part->rotation()});
+    std::sort(parts.begin(), parts.end(), [](const Part& l, const Part& r) { return l.at.x < r.at.x; });
+    EXPECT_EQ(parts, (std::vector<Part>{{"border_red_5.png", {-2, 20}, 0},
+                                        {"border_red_0.png", {24, 20}, 0},
+                                        {"border_red_0.png", {50, 20}, 0},
+                                        {"battle_critical.png", {80, 50}, 20}}));
 
     Avator* full = fighter(300, 300);
     full->hpChange(50);
@@ -113,7 +130,14 @@ TEST_F(AvatorBattleTest, NumberFadesAndRemovesItself)
     EXPECT_GE(start.y, 65);
     EXPECT_LT(start.y, 115);
     EXPECT_EQ(number->scale(), 0);
-    step(0.1f, 7);
+    // Growing takes 0.2 s, the rise of 20 units 0.6 s, both at an even pace.
+    step(0.1f, 1);
+    EXPECT_NEAR(number->scale(), 0.5f, 0.01f);
+    EXPECT_NEAR(number->position().y, start.y + 20.0f / 6, 0.01f);
+    step(0.1f, 2);
+    EXPECT_FLOAT_EQ(number->scale(), 1);
+    EXPECT_NEAR(number->position().y, start.y + 10, 0.01f);
+    step(0.1f, 4);
     EXPECT_FLOAT_EQ(number->scale(), 1);
     EXPECT_FLOAT_EQ(number->position().y, start.y + 20);
     EXPECT_LT(number->opacity(), 255);

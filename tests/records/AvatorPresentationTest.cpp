@@ -3,6 +3,7 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "engine/spine/SkeletonNode.h"
+#include "records/Accessory.h"
 #include "records/Avator.h"
 #include "records/GDTUtil.h"
 
@@ -48,7 +49,10 @@ TEST_F(AvatorPresentationTest, SetupImageBuildsTheSkeletonWithItsWeapon)
     ASSERT_TRUE(skeleton->current(0));
     EXPECT_EQ(skeleton->current(0)->animationName(), "idle");
     EXPECT_TRUE(skeleton->current(0)->loop());
+    EXPECT_FLOAT_EQ(skeleton->current(0)->mixDuration(), 0.2f);
+    EXPECT_FLOAT_EQ(skeleton->setAnimation(0, "idle", true)->mixDuration(), 0.2f);
     EXPECT_EQ(skeleton->current(1), nullptr);
+    EXPECT_EQ(a->accessorySkeleton(), nullptr);
 
     step(1.0f / 60);
     ASSERT_TRUE(skeleton->current(1));
@@ -64,6 +68,21 @@ TEST_F(AvatorPresentationTest, SetupImageBuildsTheSkeletonWithItsWeapon)
     EXPECT_EQ(bare->skeleton()->scaleX(), 1);
     EXPECT_EQ(bare->skeleton()->current(1), nullptr);
     EXPECT_EQ(bare->motionName, "move");
+
+    // An accessory idles above the character, mirrored with it, mixing the same way.
+    Avator* adorned = sampleCharacter(1, 0);
+    adorned->setAccessory(Accessory::load(parseArray(R"([1, 5, "charm", "acc_charm_001", "g", ""])")));
+    adorned->setupImage();
+    engine::SkeletonNode* accessory = adorned->accessorySkeleton();
+    ASSERT_TRUE(accessory);
+    EXPECT_EQ(accessory->parent(), adorned);
+    EXPECT_EQ(accessory->zOrder(), 120);
+    EXPECT_EQ(adorned->skeleton()->zOrder(), 100);
+    EXPECT_EQ(accessory->scaleX(), -1);
+    ASSERT_TRUE(accessory->current(0));
+    EXPECT_EQ(accessory->current(0)->animationName(), "idle");
+    EXPECT_TRUE(accessory->current(0)->loop());
+    EXPECT_FLOAT_EQ(accessory->current(0)->mixDuration(), 0.2f);
 
     // A character whose files are missing has no skeleton, and nothing fails.
     Avator* ghost = Avator::create();
