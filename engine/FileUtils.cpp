@@ -150,7 +150,7 @@ std::string FileUtils::readFileAt(const std::string& path, bool* ok)
     return std::move(bytes).str();
 }
 
-bool FileUtils::writeFileAtomic(const std::string& path, std::string_view bytes)
+bool FileUtils::writeFileAtomic(const std::string& path, std::string_view bytes, unsigned mode)
 {
     if (path.empty() || path.back() == '/') return false;
     fs::path target(path);
@@ -164,7 +164,7 @@ bool FileUtils::writeFileAtomic(const std::string& path, std::string_view bytes)
     static std::mutex writeMutex;
     std::lock_guard<std::mutex> lock(writeMutex);
     ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return false;
     bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;

@@ -45,8 +45,12 @@ public:
     static std::string readFileAt(const std::string& path, bool* ok = nullptr);
     // Temp file ".<name>.tmp" in the same directory, flushed to disk, then renamed over `path`:
     // a reader sees the old bytes or the new ones, never a torn file. Another process writing
-    // the same target at the same moment is not supported.
-    static bool writeFileAtomic(const std::string& path, std::string_view bytes);
+    // the same target at the same moment is not supported. Files are the owner's alone unless
+    // the caller passes kPublicFileMode (output meant for other programs, such as screenshots);
+    // the process's umask applies as usual.
+    static constexpr unsigned kPrivateFileMode = 0600;
+    static constexpr unsigned kPublicFileMode = 0644;
+    static bool writeFileAtomic(const std::string& path, std::string_view bytes, unsigned mode = kPrivateFileMode);
     static bool createDirectories(const std::string& path);
     static bool removeDirectoryTree(const std::string& path);
     static bool removeFile(const std::string& path);

@@ -249,7 +249,8 @@ bool Shell::writeScreenshot(const std::string& path, std::string& error)
         error = "the frame could not be read";
         return false;
     }
-    if (!engine::FileUtils::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    if (!engine::FileUtils::writeFileAtomic(path, bytes, engine::FileUtils::kPublicFileMode)) {
         error = "cannot write " + path;
         return false;
     }
