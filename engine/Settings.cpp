@@ -42,6 +42,15 @@ bool parseTimeout(const std::string& text, int& out)
     return true;
 }
 
+bool parseByteCount(const std::string& text, long long& out)
+{
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value <= 0) return false;
+    out = value;
+    return true;
+}
+
 bool parseFontMapping(const std::string& text, std::map<std::string, std::string>& fonts)
 {
     size_t eq = text.find('=');
@@ -82,6 +91,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
     std::vector<std::pair<std::string Settings::*, std::string>> given;
     std::map<std::string, std::string> givenFonts;
     std::optional<int> givenTimeout;
+    std::optional<long long> givenReplyBytes;
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i == 0) {
@@ -122,6 +132,16 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
             i = at;
             continue;
         }
+        if (auto value = flagValue(args, at, "--max-reply-bytes")) {
+            long long bytes = 0;
+            if (!parseByteCount(*value, bytes)) {
+                error = "--max-reply-bytes needs a positive whole number of bytes";
+                return false;
+            }
+            givenReplyBytes = bytes;
+            i = at;
+            continue;
+        }
         rest.push_back(args[i]);
     }
 
@@ -148,6 +168,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
     for (const auto& [field, value] : given) this->*field = value;
     for (const auto& [name, path] : givenFonts) fonts[name] = path;
     if (givenTimeout) requestTimeoutSeconds = *givenTimeout;
+    if (givenReplyBytes) maxReplyBytes = *givenReplyBytes;
     args = std::move(rest);
     return true;
 }
@@ -186,6 +207,13 @@ bool Settings::applyJson(const std::string& text, std::string& error)
         }
         requestTimeoutSeconds = it->value.GetInt();
     }
+    if (auto it = doc.FindMember("maxReplyBytes"); it != doc.MemberEnd()) {
+        if (!it->value.IsInt64() || it->value.GetInt64() <= 0) {
+            error = "\"maxReplyBytes\" must be a positive whole number of bytes";
+            return false;
+        }
+        maxReplyBytes = it->value.GetInt64();
+    }
     if (auto it = doc.FindMember("fonts"); it != doc.MemberEnd()) {
         if (!it->value.IsObject()) {
             error = "\"fonts\" must map names to files";
@@ -214,8 +242,10 @@ std::string Settings::helpText()
     for (const Flag& flag : kFlags) line(std::string(flag.name) + " " + flag.argument, flag.help);
     line("--font NAME=PATH", std::string("font file for a font name (default ") + kGameFont + " -> " + kInstalledGothic + ")");
     line("--request-timeout SECONDS", "connect and transfer time-out of requests (default 30)");
+    line("--max-reply-bytes N", "largest reply a game request accepts (default 4194304)");
     text += "  Flags override settings.json in the writable directory. Its keys: apiUrl, contentUrl,\n"
-            "  supportMail, library, resources, caBundle, requestTimeout (seconds), fonts {NAME: PATH}\n";
+            "  supportMail, library, resources, caBundle, requestTimeout (seconds), maxReplyBytes,\n"
+            "  fonts {NAME: PATH}\n";
     return text;
 }
 

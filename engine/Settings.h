@@ -17,6 +17,8 @@ struct Settings {
     std::string resourcesPath;  // empty: "resources/" beside the working directory
     std::string caBundlePath;   // empty: the system's trust store
     int requestTimeoutSeconds = 30;
+    // The largest reply body a game request accepts; a longer one is a network error.
+    long long maxReplyBytes = 4194304;
     // Font names as the program uses them → installed font files.
     std::map<std::string, std::string> fonts;
 

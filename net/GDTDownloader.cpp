@@ -2,6 +2,7 @@
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/IdlingResources.h"
 #include "engine/NotificationCenter.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Scene.h"
@@ -97,12 +98,13 @@ std::optional<int> fileChecksum(const std::string& path)
 // Checksums of the files that have an expected one, read by a few threads at once: a large
 // set is checked in a fraction of the time one reader needs, and the decisions stay here.
 std::vector<std::optional<int>> checksumFiles(const std::string& dir, const std::vector<std::string>& names,
-                                              const std::vector<std::optional<int>>& wanted)
+                                              const std::vector<std::optional<int>>& wanted,
+                                              const std::atomic<bool>& cancelled)
 {
     std::vector<std::optional<int>> sums(names.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < names.size();)
+        for (size_t i; !cancelled.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < names.size();)
             if (wanted[i]) sums[i] = fileChecksum(dir + names[i]);
     };
     const size_t helpers = names.size() < 64 ? 0 : std::min<size_t>(3, std::thread::hardware_concurrency());
@@ -114,6 +116,17 @@ std::vector<std::optional<int>> checksumFiles(const std::string& dir, const std:
 }
 
 } // namespace
+
+// The checksums of one pass, read on a thread of their own: reading a large set takes many
+// milliseconds, too long for a frame. The pass goes on when `done` is set.
+struct ChecksumJob {
+    std::string dir;
+    std::vector<std::string> names;
+    std::vector<std::optional<int>> wanted;
+    std::vector<std::optional<int>> sums;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> done{false};
+};
 
 GDTDownloader* GDTDownloader::create()
 {
@@ -197,11 +210,13 @@ void GDTDownloader::onExit()
     if (loadedAtlas_) SpriteFrameCache::shared().removeSpriteFramesFromFile(kAtlas);
     loadedAtlas_ = false;
     touchBlock_.release();
+    busy_.release();
 }
 
 void GDTDownloader::cancelJob()
 {
     if (job_) job_->cancelled.store(true);
+    if (checksums_) checksums_->cancelled.store(true);
 }
 
 void GDTDownloader::begin()
@@ -211,6 +226,7 @@ void GDTDownloader::begin()
     loadedAtlas_ = !frames.isLoaded(kAtlas) && frames.addSpriteFramesWithFile(kAtlas);
     if (baseUrl_.empty() || setName_.empty()) return;
     touchBlock_ = TouchDispatcher::shared().block();
+    busy_ = IdlingResources::busy("GDTDownloader " + setName_);
     const std::string& library = FileUtils::shared().libraryPath();
     if (!isSafeSetName(setName_) || library.empty()) {
         newVersion_ = -1;
@@ -308,7 +324,6 @@ void GDTDownloader::filePass()
     refusedNames_ = false;
     const auto* sizeMember = member(version_, "fileSize");
     const bool sizesKnown = sizeMember && sizeMember->IsObject();
-    const MemberIndex sizes = indexMembers(sizeMember);
     const MemberIndex checksums = indexMembers(member(version_, "checksum"));
     if (!sizesKnown) bytesTotal_ = -1;
 
@@ -334,14 +349,38 @@ void GDTDownloader::filePass()
         if (FileUtils::isConfinedRelativePath(name)) names.push_back(std::move(name));
         else refusedNames_ = true;
     }
-    const auto expectedSums = [&] {
+    auto expectedSums = [&] {
         std::vector<std::optional<int>> out(names.size());
         for (size_t i = 0; i < names.size(); ++i)
             if (const auto* expected = find(checksums, names[i]); expected && expected->IsNumber())
                 out[i] = toInt32(expected->GetDouble());
         return out;
     }();
-    const auto sums = checksumFiles(getDataDir(), names, expectedSums);
+    auto check = std::make_shared<ChecksumJob>();
+    check->dir = getDataDir();
+    check->names = std::move(names);
+    check->wanted = std::move(expectedSums);
+    checksums_ = check;
+    std::thread([check] {
+        check->sums = checksumFiles(check->dir, check->names, check->wanted, check->cancelled);
+        check->done.store(true, std::memory_order_release);
+    }).detach();
+    schedule("checksums", [this](float) {
+        if (!checksums_->done.load(std::memory_order_acquire)) return;
+        unschedule("checksums");
+        checkedPass();
+    });
+}
+
+void GDTDownloader::checkedPass()
+{
+    std::shared_ptr<ChecksumJob> check = std::move(checksums_);
+    const std::vector<std::string>& names = check->names;
+    const std::vector<std::optional<int>>& expectedSums = check->wanted;
+    const std::vector<std::optional<int>>& sums = check->sums;
+    const auto* sizeMember = member(version_, "fileSize");
+    const bool sizesKnown = sizeMember && sizeMember->IsObject();
+    const MemberIndex sizes = indexMembers(sizeMember);
 
     bool mismatch = false;
     std::vector<std::string> mismatched;
@@ -434,5 +473,6 @@ void GDTDownloader::finish()
     RefPtr<GDTDownloader> keepAlive(this);
     removeFromParent();
     touchBlock_.release();
+    busy_.release();
     NotificationCenter::shared().post(kNotification, result);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/IdlingResources.h"
 #include "engine/Node.h"
 #include "engine/TouchDispatcher.h"
 
@@ -15,6 +16,7 @@ class Node;
 class ProgressTimer;
 }
 struct FetchJob;
+struct ChecksumJob;
 
 // Brings one content set up to date under the library directory: fetches the set's
 // "version.dat", checks the listed files (presence and checksum), fetches what is missing or
@@ -83,6 +85,8 @@ private:
     void begin();
     void versionCheck(float dt);
     void filePass();
+    // The rest of a pass, once its checksums are read.
+    void checkedPass();
     void progressUpdate(float dt);
     void finish();
     void showProgress(int percent);
@@ -110,7 +114,9 @@ private:
 
     std::shared_ptr<FetchJob> job_;
     bool versionStage_ = false;
+    std::shared_ptr<ChecksumJob> checksums_;
     engine::TouchDispatcher::Block touchBlock_;
+    engine::IdlingResources::Busy busy_;  // held with the touch block
     std::set<std::string> gaveBudgetBack_;
     bool refusedNames_ = false;
     bool started_ = false;

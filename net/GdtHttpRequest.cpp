@@ -3,8 +3,10 @@
 #include "engine/Array.h"
 #include "engine/Dictionary.h"
 #include "engine/Director.h"
+#include "engine/IdlingResources.h"
 #include "engine/LayerColor.h"
 #include "engine/NotificationCenter.h"
+#include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/Value.h"
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -27,22 +30,25 @@ namespace {
 
 constexpr const char* kAgent = "user-agent:Glimmerdowntale";
 constexpr const char* kLoadingAtlas = "dl_images.plist";
-constexpr int kMaxParallel = 6;
+constexpr size_t kMaxParallel = 6;
 
-std::atomic<int> liveWorkers{0};
+std::atomic<int> liveRequests{0};
+std::atomic<long> connectionsOpened{0};
 
 } // namespace
 
-// Shared by the node and its worker, so either may go first.
+// Shared by the node and the worker, so either may go first.
 struct GdtHttpRequest::State {
-    // Written by the main thread before the worker starts.
+    // Written by the main thread before the worker takes it.
     std::deque<std::string> urls;
     std::deque<std::string> bodies;
     bool isPost = false;
     TransferSettings settings;
+    size_t maxReplyBytes = 0;
     // Written by the worker; read by the main thread only after `done`.
     std::vector<std::string> replies;
     bool error = false;
+    int running = 0;  // the worker's own count of this request's transfers
     std::atomic<bool> done{false};
     // Set by the main thread when nobody waits for the reply any more.
     std::atomic<bool> cancelled{false};
@@ -52,16 +58,21 @@ namespace {
 
 struct Transfer {
     CURL* easy = nullptr;
+    std::shared_ptr<GdtHttpRequest::State> state;
     std::string reply;
     std::string body;
     std::string url;
     int retries = 0;
 };
 
+// Past the cap the transfer stops with a write error: a network error like any other.
 size_t appendReply(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<Transfer*>(target)->reply.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(target);
+    const size_t bytes = size * count;
+    if (transfer->reply.size() + bytes > transfer->state->maxReplyBytes) return 0;
+    transfer->reply.append(data, bytes);
+    return bytes;
 }
 
 int abortWhenCancelled(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -69,12 +80,15 @@ int abortWhenCancelled(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off
     return static_cast<GdtHttpRequest::State*>(state)->cancelled.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-bool openHandle(Transfer& transfer, GdtHttpRequest::State& state)
+bool openHandle(Transfer& transfer)
 {
+    GdtHttpRequest::State& state = *transfer.state;
     transfer.easy = makeEasyHandle(transfer.url, kAgent, state.settings);
     if (!transfer.easy) return false;
     curl_easy_setopt(transfer.easy, CURLOPT_WRITEFUNCTION, appendReply);
     curl_easy_setopt(transfer.easy, CURLOPT_WRITEDATA, &transfer);
+    // A declared length over the cap fails before any of the body is read.
+    curl_easy_setopt(transfer.easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state.maxReplyBytes));
     curl_easy_setopt(transfer.easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(transfer.easy, CURLOPT_XFERINFOFUNCTION, abortWhenCancelled);
     curl_easy_setopt(transfer.easy, CURLOPT_XFERINFODATA, &state);
@@ -99,79 +113,186 @@ bool usableReply(const GdtHttpRequest::State& state, std::string& reply)
     return true;
 }
 
-void runWorker(std::shared_ptr<GdtHttpRequest::State> state)
-{
-    CURLM* multi = makeMultiHandle();
-    std::vector<std::unique_ptr<Transfer>> running;
-    auto fail = [&] {
-        state->replies.push_back(GdtHttpRequest::kNetworkError);
-        state->error = true;
-    };
-    auto startNext = [&] {
-        while (running.size() < kMaxParallel && !state->urls.empty()) {
+// Every game request of the program runs here, on one thread with one multi handle, so the
+// connections to the game host stay open from one request to the next instead of a thread
+// and a connection per request. Lives until the program ends.
+class ApiWorker {
+public:
+    static ApiWorker& shared()
+    {
+        static ApiWorker worker;
+        return worker;
+    }
+
+    void submit(std::shared_ptr<GdtHttpRequest::State> state)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            incoming_.push_back(std::move(state));
+            if (!thread_.joinable()) {
+                multi_ = makeMultiHandle();
+                thread_ = std::thread([this] { run(); });
+            }
+        }
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+
+    ~ApiWorker()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        if (!thread_.joinable()) return;
+        if (multi_) curl_multi_wakeup(multi_);
+        thread_.join();
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+
+private:
+    void fail(GdtHttpRequest::State& state)
+    {
+        state.replies.push_back(GdtHttpRequest::kNetworkError);
+        state.error = true;
+    }
+
+    void finish(const std::shared_ptr<GdtHttpRequest::State>& state)
+    {
+        if (state->replies.empty()) fail(*state);
+        state->done.store(true, std::memory_order_release);
+        liveRequests.fetch_sub(1);
+    }
+
+    // One transfer of a request has ended; the request ends with its last.
+    void ended(const std::shared_ptr<GdtHttpRequest::State>& state)
+    {
+        if (--state->running == 0 && state->urls.empty()) finish(state);
+    }
+
+    void release(Transfer& transfer)
+    {
+        curl_multi_remove_handle(multi_, transfer.easy);
+        curl_easy_cleanup(transfer.easy);
+        transfer.easy = nullptr;
+    }
+
+    // Starts queued transfers while fewer than kMaxParallel run.
+    void startWaiting()
+    {
+        while (running_.size() < kMaxParallel && !waiting_.empty()) {
+            std::shared_ptr<GdtHttpRequest::State> state = waiting_.front();
+            if (state->urls.empty()) {
+                waiting_.pop_front();
+                finish(state);
+                continue;
+            }
             auto transfer = std::make_unique<Transfer>();
+            transfer->state = state;
             transfer->url = escapeSpaces(state->urls.back());
             transfer->body = state->bodies.empty() ? std::string() : state->bodies.back();
             state->urls.pop_back();
             if (!state->bodies.empty()) state->bodies.pop_back();
-            if (!multi || !openHandle(*transfer, *state)) {
-                fail();
+            // Its last transfer started: the request ends when that one ends.
+            if (state->urls.empty()) waiting_.pop_front();
+            ++state->running;
+            if (!multi_ || state->cancelled.load() || !openHandle(*transfer)) {
+                fail(*state);
+                ended(state);
                 continue;
             }
-            curl_multi_add_handle(multi, transfer->easy);
-            running.push_back(std::move(transfer));
+            curl_multi_add_handle(multi_, transfer->easy);
+            running_.push_back(std::move(transfer));
         }
-    };
-    auto release = [&](Transfer* transfer) {
-        curl_multi_remove_handle(multi, transfer->easy);
-        curl_easy_cleanup(transfer->easy);
-        transfer->easy = nullptr;
-    };
-
-    startNext();
-    while (!running.empty() && !state->cancelled.load(std::memory_order_relaxed)) {
-        int active = 0;
-        curl_multi_perform(multi, &active);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
-            const CURLcode code = message->data.result;
-            long status = 0;
-            curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-            bool keep = false;
-            if (code == CURLE_OK && status == 200) {
-                release(transfer);
-                if (usableReply(*state, transfer->reply)) state->replies.push_back(std::move(transfer->reply));
-                else fail();
-            } else if (code == CURLE_OK && status == 500 && transfer->retries < GdtHttpRequest::kMaxRetries) {
-                ++transfer->retries;
-                transfer->reply.clear();
-                release(transfer);
-                if (openHandle(*transfer, *state)) {
-                    curl_multi_add_handle(multi, transfer->easy);
-                    keep = true;
-                } else {
-                    fail();
-                }
-            } else {
-                release(transfer);
-                fail();
-            }
-            if (!keep) {
-                std::erase_if(running, [&](const auto& t) { return t.get() == transfer; });
-                startNext();
-            }
-        }
-        if (!running.empty()) curl_multi_poll(multi, nullptr, 0, 50, nullptr);
     }
-    for (auto& transfer : running) release(transfer.get());
-    if (multi) curl_multi_cleanup(multi);
-    if (state->replies.empty()) fail();
-    state->done.store(true, std::memory_order_release);
-    liveWorkers.fetch_sub(1);
-}
+
+    void handleDone(CURLMsg* message)
+    {
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+        const CURLcode code = message->data.result;
+        long status = 0;
+        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        long connects = 0;
+        if (curl_easy_getinfo(transfer->easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK)
+            connectionsOpened.fetch_add(connects);
+        GdtHttpRequest::State& state = *transfer->state;
+        release(*transfer);
+        if (code == CURLE_OK && status == 500 && transfer->retries < GdtHttpRequest::kMaxRetries) {
+            ++transfer->retries;
+            transfer->reply.clear();
+            if (openHandle(*transfer)) {
+                curl_multi_add_handle(multi_, transfer->easy);
+                return;
+            }
+            fail(state);
+        } else if (code == CURLE_OK && status == 200 && usableReply(state, transfer->reply)) {
+            state.replies.push_back(std::move(transfer->reply));
+        } else {
+            fail(state);
+        }
+        drop(transfer);
+    }
+
+    void drop(Transfer* transfer)
+    {
+        std::shared_ptr<GdtHttpRequest::State> state = transfer->state;
+        std::erase_if(running_, [&](const auto& t) { return t.get() == transfer; });
+        ended(state);
+    }
+
+    // Transfers whose owner has gone stop at once.
+    void dropCancelled()
+    {
+        std::vector<Transfer*> cancelled;
+        for (const auto& transfer : running_)
+            if (transfer->state->cancelled.load(std::memory_order_relaxed)) cancelled.push_back(transfer.get());
+        for (Transfer* transfer : cancelled) {
+            release(*transfer);
+            drop(transfer);
+        }
+    }
+
+    void run()
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) break;
+                for (auto& state : incoming_) waiting_.push_back(std::move(state));
+                incoming_.clear();
+            }
+            dropCancelled();
+            startWaiting();
+            if (running_.empty()) {
+                // Idle: sleeps until a request arrives (the wake-up), keeping its connections.
+                if (multi_) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+                continue;
+            }
+            int active = 0;
+            curl_multi_perform(multi_, &active);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
+                if (message->msg == CURLMSG_DONE) handleDone(message);
+            startWaiting();
+            // Short, so that a cancelled request stops soon.
+            if (!running_.empty()) curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+        }
+        for (auto& transfer : running_) {
+            release(*transfer);
+            fail(*transfer->state);
+        }
+        running_.clear();
+    }
+
+    std::mutex mutex_;
+    std::deque<std::shared_ptr<GdtHttpRequest::State>> incoming_;  // guarded by mutex_
+    bool stopping_ = false;                                       // guarded by mutex_
+    CURLM* multi_ = nullptr;
+    std::thread thread_;
+    // The worker's own.
+    std::deque<std::shared_ptr<GdtHttpRequest::State>> waiting_;
+    std::vector<std::unique_ptr<Transfer>> running_;
+};
 
 } // namespace
 
@@ -199,6 +320,7 @@ GdtHttpRequest::GdtHttpRequest() : state_(std::make_shared<State>())
 {
     setCascadeOpacityEnabled(true);
     touchBlock_ = TouchDispatcher::shared().block();
+    busy_ = IdlingResources::busy("GdtHttpRequest");
 }
 
 GdtHttpRequest::~GdtHttpRequest()
@@ -235,7 +357,12 @@ std::string GdtHttpRequest::requestBody(const Dictionary* dict)
 
 int GdtHttpRequest::activeWorkers()
 {
-    return liveWorkers.load();
+    return liveRequests.load();
+}
+
+long GdtHttpRequest::connectionsOpened()
+{
+    return ::connectionsOpened.load();
 }
 
 void GdtHttpRequest::begin(Node* owner, const std::string& url, std::string body, bool isPost)
@@ -244,6 +371,9 @@ void GdtHttpRequest::begin(Node* owner, const std::string& url, std::string body
     state_->bodies = {std::move(body)};
     state_->isPost = isPost;
     state_->settings = TransferSettings::current();
+    const long long cap = engine::Settings::shared().maxReplyBytes;
+    state_->maxReplyBytes = cap > 0 ? static_cast<size_t>(cap) : 0;
+    busy_ = IdlingResources::busy("GdtHttpRequest " + url);
     // The transfer starts when the node enters the running scene: at once for a running
     // owner, else when the owner enters.
     if (owner) owner->addChild(this, kZOrder);
@@ -256,8 +386,8 @@ void GdtHttpRequest::onEnter()
     started_ = true;
     ensureCurlReady();
     scheduleUpdate();
-    liveWorkers.fetch_add(1);
-    std::thread(runWorker, state_).detach();
+    liveRequests.fetch_add(1);
+    ApiWorker::shared().submit(state_);
 }
 
 void GdtHttpRequest::onExit()
@@ -273,6 +403,7 @@ void GdtHttpRequest::finishWithoutDelivery()
     state_->cancelled.store(true);
     unscheduleUpdate();
     touchBlock_.release();
+    busy_.release();
 }
 
 void GdtHttpRequest::update(float)
@@ -281,6 +412,7 @@ void GdtHttpRequest::update(float)
     finished_ = true;
     unscheduleUpdate();
     touchBlock_.release();
+    busy_.release();
     auto* result = Array::create();
     result->add(Boolean::create(!state_->error));
     result->add(String::create(state_->replies.empty() ? std::string(kNetworkError) : state_->replies.back()));

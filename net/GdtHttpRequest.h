@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/IdlingResources.h"
 #include "engine/Node.h"
 #include "engine/TouchDispatcher.h"
 
@@ -11,9 +12,12 @@ class Dictionary;
 }
 
 // One exchange with the game server (or one plain GET): shows the loading overlay and blocks
-// touches, runs the transfer on a worker thread and, back on the main thread, posts
-// kNotification with [Boolean ok, String text]. Owned by the calling node until it delivers;
-// removed earlier (scene or page change), it delivers nothing and unblocks touches.
+// touches, runs the transfer on the program's one request worker (which keeps connections
+// open for the next request) and, back on the main thread, posts kNotification with
+// [Boolean ok, String text]. Owned by the calling node until it delivers;
+// removed earlier (scene or page change), it delivers nothing and unblocks touches. A reply
+// longer than the setting maxReplyBytes (declared, or as it arrives) is a network error, so a
+// runaway server cannot fill the memory.
 class GdtHttpRequest : public engine::Node {
 public:
     static constexpr const char* kNotification = "gdt_http_request";
@@ -34,8 +38,10 @@ public:
     // The whole form body "data=...".
     static std::string requestBody(const engine::Dictionary* dict);
 
-    // Transfer threads still running (tests wait for them before checking for leaks).
+    // Requests the worker still works on (tests wait for them before checking for leaks).
     static int activeWorkers();
+    // Connections opened by the finished transfers so far (reuse shows as none).
+    static long connectionsOpened();
 
     GdtHttpRequest();
     ~GdtHttpRequest() override;
@@ -53,6 +59,8 @@ private:
 
     std::shared_ptr<State> state_;
     engine::TouchDispatcher::Block touchBlock_;
+    // Held with the touch block, so a test driver waits for the reply.
+    engine::IdlingResources::Busy busy_;
     bool started_ = false;
     bool finished_ = false;
 };

@@ -126,6 +126,7 @@ void WebView::loadURL(const std::string& url)
     showMessage("読み込み中…");
     auto fetch = PageFetch::start(url_text::encodeUnsafeBytes(url));
     fetch_ = fetch;
+    fetchBusy_ = engine::IdlingResources::busy("page fetch " + url);
     RefPtr<WebView> self(this);
     main_thread::pollUntil([self, fetch] {
         if (!fetch->done())
@@ -140,6 +141,7 @@ void WebView::loadURL(const std::string& url)
 void WebView::finishFetch()
 {
     std::shared_ptr<PageFetch> fetch = std::move(fetch_);
+    fetchBusy_.release();
     if (destroyed_)
         return;
     if (!fetch->ok()) {
@@ -155,6 +157,7 @@ void WebView::destroy()
         return;
     destroyed_ = true;
     fetch_.reset();
+    fetchBusy_.release();
     RefPtr<WebView> keep(this);
     removeFromParent(true);
     auto& views = WebViewRegistry::views();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/IdlingResources.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 #include "platform/HtmlText.h"
@@ -68,6 +69,7 @@ private:
     std::string address_;
     std::string base_;
     std::shared_ptr<PageFetch> fetch_;
+    engine::IdlingResources::Busy fetchBusy_;  // while fetch_ runs
     engine::ClippingNode* clip_ = nullptr;
     engine::Node* content_ = nullptr;
     std::vector<std::pair<engine::Node*, size_t>> linkNodes_;

@@ -260,6 +260,8 @@ bool Shell::writeScreenshot(const std::string& path, std::string& error)
 int Shell::runScript(const std::string& source)
 {
     engine::driver::Driver driver;
+    driver.setIdleTimeout(options_.idleTimeout);
+    driver.setExpectTimeout(options_.expectTimeout);
     driver.setFrameHook([this] { return finishFrame(); });
     if (renderer_)
         driver.setScreenshotWriter([this](const std::string& path, std::string& error) { return writeScreenshot(path, error); });

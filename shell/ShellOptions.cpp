@@ -1,6 +1,7 @@
 #include "shell/ShellOptions.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -28,6 +29,23 @@ bool is(const std::string& arg, const std::string& name)
     return arg == name || (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0);
 }
 
+// Seconds: a finite number of 0 or more.
+bool takeSeconds(const std::vector<std::string>& args, size_t& i, const std::string& name, double& seconds,
+                 std::string& error)
+{
+    std::string text;
+    if (!takeValue(args, i, name, text, error))
+        return false;
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0) {
+        error = name + " needs a number of seconds (0 or more), not \"" + text + "\"";
+        return false;
+    }
+    seconds = value;
+    return true;
+}
+
 } // namespace
 
 bool ShellOptions::parse(const std::vector<std::string>& args, std::string& error)
@@ -42,6 +60,12 @@ bool ShellOptions::parse(const std::vector<std::string>& args, std::string& erro
             help = true;
         } else if (is(arg, "--autoplay")) {
             if (!takeValue(args, i, "--autoplay", autoplayFile, error))
+                return false;
+        } else if (is(arg, "--idle-timeout")) {
+            if (!takeSeconds(args, i, "--idle-timeout", idleTimeout, error))
+                return false;
+        } else if (is(arg, "--expect-timeout")) {
+            if (!takeSeconds(args, i, "--expect-timeout", expectTimeout, error))
                 return false;
         } else if (is(arg, "--frames")) {
             std::string text;
@@ -71,8 +95,11 @@ std::string ShellOptions::helpText()
         {"", "fixed 1/60 s steps as fast as possible (deterministic)"},
         {"--no-render", "no window and no drawing (pure logic runs, fixed steps)"},
         {"--autoplay FILE", "play a script: wait, frames, tap, tap-text, tap-frame, expect-frame,"},
-        {"", "drag, type, expect-text, expect-no-text, wait-for-text, dump, screenshot, quit;"},
-        {"", "a failure exits with status 1"},
+        {"", "drag, type, expect-text, expect-no-text, wait-for-text, wait-idle,"},
+        {"", "dump, screenshot, quit; a failure exits with status 1"},
+        {"--idle-timeout SECONDS", "real time a script line waits for transfers in flight (60)"},
+        {"--expect-timeout SECONDS", "game time expect-text, expect-frame, tap-text and tap-frame"},
+        {"", "retry before they fail (2)"},
         {"--frames N", "stop after N frames"},
         {"--help", "this text"},
     };

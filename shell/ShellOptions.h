@@ -9,6 +9,8 @@ struct ShellOptions {
     bool noRender = false;     // no window and no drawing at all
     std::string autoplayFile;  // a play script to run
     long maxFrames = 0;        // stop after this many frames; 0: no limit
+    double idleTimeout = 60;   // real seconds a script line waits for transfers to end
+    double expectTimeout = 2;  // game seconds an expectation or a tap by text/frame retries
     bool help = false;
 
     // Reads the flags from `args` (the program name first). False with `error` on an unknown

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,8 @@ struct World {
                    << "\"\n";
     }
 
-    double runDownloader(int currentVersion)
+    // `longestFrame` (if given) receives the longest frame step of the run, in seconds.
+    double runDownloader(int currentVersion, double* longestFrame = nullptr)
     {
         std::optional<double> result;
         RefPtr<Node> listener = Node::create();
@@ -81,7 +83,16 @@ struct World {
         downloader->setBaseUrl(server->url("/content/BENCH/"));
         downloader->setCurrentVersion(currentVersion);
         downloader->startDownload();
-        engine->runUntil([&] { return result.has_value(); }, 600);
+        // The gaps between checks are frame steps plus the harness's fixed 2 ms pause.
+        auto last = std::chrono::steady_clock::now();
+        double longest = 0;
+        engine->runUntil([&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration<double>(now - last).count() - 0.002);
+            last = now;
+            return result.has_value();
+        }, 600);
+        if (longestFrame) *longestFrame = longest;
         NotificationCenter::shared().removeAllObservers(listener.get());
         return result.value_or(-2);
     }
@@ -130,7 +141,15 @@ void RecheckUnchanged(benchmark::State& state)
 {
     if (!fs::exists(world().localSet / world().names.back())) world().runDownloader(0);
     // A device at −1 checks every file against its checksum.
-    timed(state, "recheck", [] {}, [] { return world().runDownloader(-1) == 1.0; });
+    double longest = 0;
+    timed(state, "recheck", [] {}, [&] {
+        double frame = 0;
+        const bool ok = world().runDownloader(-1, &frame) == 1.0;
+        longest = std::max(longest, frame);
+        return ok;
+    });
+    world().seconds["recheck-frame"] = longest;
+    state.counters["longest_frame_ms"] = longest * 1000;
 }
 
 void ReadFromDisk(benchmark::State& state)
@@ -168,6 +187,8 @@ int main(int argc, char** argv)
     if (s.count("recheck") && s.count("read") && s["read"] > 0)
         std::printf("re-check unchanged / plain read: %.2fx (%.3f s / %.3f s)\n", s["recheck"] / s["read"], s["recheck"],
                     s["read"]);
+    if (s.count("recheck-frame"))
+        std::printf("longest frame during the re-check: %.1f ms\n", s["recheck-frame"] * 1000);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,12 +2,15 @@
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/IdlingResources.h"
 #include "engine/Node.h"
 #include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/driver/SceneDump.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace engine::driver {
 
@@ -25,6 +28,43 @@ void Driver::advanceTime(double seconds)
 {
     if (seconds > 0)
         advanceFrames(static_cast<int>(std::lround(seconds / kFrameSeconds)));
+}
+
+bool Driver::waitIdle(std::string& failure)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(idleTimeout_);
+    while (!IdlingResources::idle() && !stopped_) {
+        if (Clock::now() >= deadline) {
+            failure = "still running after " + std::to_string(static_cast<long>(std::lround(idleTimeout_))) + " s:";
+            for (const std::string& name : IdlingResources::busyNames()) failure += " [" + name + "]";
+            return false;
+        }
+        advanceFrames(1);
+        // Unpaced headless frames would only spin while the work takes real time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return true;
+}
+
+bool Driver::retry(const std::function<bool()>& check, std::string& failure)
+{
+    const int frames = static_cast<int>(std::lround(expectTimeout_ / kFrameSeconds));
+    for (int i = 0;; ++i) {
+        if (check()) return true;
+        if (i >= frames || stopped_) return false;
+        advanceFrames(1);
+        if (!waitIdle(failure)) return false;
+    }
+}
+
+void Driver::waitForTouches(std::string& failure)
+{
+    const int frames = static_cast<int>(std::lround(expectTimeout_ / kFrameSeconds));
+    for (int i = 0; i < frames && !stopped_ && !TouchDispatcher::shared().isDispatchEvents(); ++i) {
+        advanceFrames(1);
+        if (!waitIdle(failure)) return;
+    }
 }
 
 bool Driver::waitForText(const std::string& text, double seconds)
@@ -133,10 +173,32 @@ std::string Driver::dumpJson() const
     return sceneDumpJson(visibleNodes());
 }
 
+namespace {
+
+// Lines that act on or read the screen; they first wait for the game's real-time work.
+bool waitsForIdle(Command::Kind kind)
+{
+    switch (kind) {
+    case Command::Kind::Wait:
+    case Command::Kind::Frames:
+    case Command::Kind::WaitForText:
+    case Command::Kind::Quit:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 bool Driver::runOne(const Command& command, std::string& failure)
 {
     const auto& n = command.numbers;
+    if (waitsForIdle(command.kind) && !waitIdle(failure)) return false;
+    const std::string& text = command.text;
     switch (command.kind) {
+    case Command::Kind::WaitIdle:
+        return true;
     case Command::Kind::Wait:
         advanceTime(n[0]);
         return true;
@@ -144,30 +206,36 @@ bool Driver::runOne(const Command& command, std::string& failure)
         advanceFrames(static_cast<int>(n[0]));
         return true;
     case Command::Kind::Tap:
+        waitForTouches(failure);
+        if (!failure.empty()) return false;
         tap({static_cast<float>(n[0]), static_cast<float>(n[1])});
         return true;
     case Command::Kind::Drag:
+        waitForTouches(failure);
+        if (!failure.empty()) return false;
         drag({static_cast<float>(n[0]), static_cast<float>(n[1])}, {static_cast<float>(n[2]), static_cast<float>(n[3])}, n[4]);
         return true;
     case Command::Kind::TapText:
-        if (tapText(command.text))
+        if (retry([&] { return isTextVisible(text); }, failure) && (waitForTouches(failure), failure.empty())
+            && retry([&] { return tapText(text); }, failure))
             return true;
-        failure = "no visible text contains it";
+        if (failure.empty()) failure = "no visible text contains it";
         return false;
     case Command::Kind::TapFrame:
-        if (tapFrame(command.text))
+        if (retry([&] { return isFrameVisible(text); }, failure) && (waitForTouches(failure), failure.empty())
+            && retry([&] { return tapFrame(text); }, failure))
             return true;
-        failure = "no visible sprite shows it";
+        if (failure.empty()) failure = "no visible sprite shows it";
         return false;
     case Command::Kind::ExpectFrame:
-        if (isFrameVisible(command.text))
+        if (retry([&] { return isFrameVisible(text); }, failure))
             return true;
-        failure = "no visible sprite shows it";
+        if (failure.empty()) failure = "no visible sprite shows it";
         return false;
     case Command::Kind::ExpectText:
-        if (isTextVisible(command.text))
+        if (retry([&] { return isTextVisible(text); }, failure))
             return true;
-        failure = "no visible text contains it";
+        if (failure.empty()) failure = "no visible text contains it";
         return false;
     case Command::Kind::ExpectNoText:
         if (!isTextVisible(command.text))

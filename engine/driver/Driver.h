@@ -24,6 +24,18 @@ public:
     using ScreenshotWriter = std::function<bool(const std::string& path, std::string& error)>;
     void setScreenshotWriter(ScreenshotWriter writer) { screenshot_ = std::move(writer); }
 
+    // Before every action and expectation frames pass while real-time work is registered
+    // with IdlingResources (transfers, page fetches), at most this long on the clock; past
+    // it the line fails and names what was still running.
+    void setIdleTimeout(double realSeconds) { idleTimeout_ = realSeconds; }
+    // expect-text, expect-frame, tap-text and tap-frame retry for this much game time, so an
+    // appearing dialog or a sliding panel is not a race. Script taps and drags also wait this
+    // long for touches that are blocked (an opening window) to be taken again.
+    void setExpectTimeout(double gameSeconds) { expectTimeout_ = gameSeconds; }
+    // Frames pass until no registered work is left; false (with what still runs in
+    // `failure`) once the idle time-out has passed.
+    bool waitIdle(std::string& failure);
+
     // While the director's frame loop is stopped (a movie plays) frames pass without a step.
     void advanceFrames(int frames);
     // Whole frames: the time rounded to the nearest frame.
@@ -64,11 +76,20 @@ public:
 
 private:
     bool runOne(const Command& command, std::string& failure);
+    // Frames pass until `check` holds, at most the expect time-out of game time, waiting for
+    // idleness after each frame.
+    bool retry(const std::function<bool()>& check, std::string& failure);
+    // Script taps and drags: frames pass while touches are blocked (a window still growing,
+    // a transition), at most the expect time-out, so the touch is not lost to the block.
+    // Sets `failure` only when the game stays busy past the idle time-out.
+    void waitForTouches(std::string& failure);
 
     std::function<bool()> frameHook_;
     bool stopped_ = false;
     ScreenshotWriter screenshot_;
     int nextTouchId_ = 1000;
+    double idleTimeout_ = 60;
+    double expectTimeout_ = 2;
 };
 
 } // namespace engine::driver

@@ -20,6 +20,7 @@ struct Command {
         ExpectText,   // expect-text "TEXT"
         ExpectNoText, // expect-no-text "TEXT"
         WaitForText,  // wait-for-text SECONDS "TEXT"
+        WaitIdle,     // wait-idle
         Dump,         // dump FILE
         Screenshot,   // screenshot FILE
         Quit,         // quit

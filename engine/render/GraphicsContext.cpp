@@ -92,6 +92,13 @@ Size GraphicsContext::drawableSize() const
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
-void GraphicsContext::swap() { SDL_GL_SwapWindow(window_); }
+void GraphicsContext::swap()
+{
+    SDL_GL_SwapWindow(window_);
+    // Nothing waits for an offscreen frame, so the software rasteriser would queue frame
+    // after frame (memory grows without bound, and frame times hide the real cost): finish
+    // each one as a shown window's swap would.
+    if (offscreen_) gl::Finish();
+}
 
 } // namespace engine

@@ -34,6 +34,7 @@ public:
     SDL_Window* window() const { return window_; }
     // Framebuffer size in pixels (differs from the window size on high-density screens).
     Size drawableSize() const;
+    // Shows the frame; offscreen, waits until it is drawn.
     void swap();
     bool isOffscreen() const { return offscreen_; }
     const std::string& rendererName() const { return rendererName_; }

@@ -6,12 +6,20 @@ TEST(ShellOptions, ReadsTheProgramFlags)
 {
     ShellOptions options;
     std::string error;
-    ASSERT_TRUE(options.parse({"gdt", "--headless", "--no-render", "--autoplay", "play.txt", "--frames=120"}, error))
+    ASSERT_TRUE(options.parse({"gdt", "--headless", "--no-render", "--autoplay", "play.txt", "--frames=120",
+                               "--idle-timeout", "90", "--expect-timeout=0.5"},
+                              error))
         << error;
     EXPECT_TRUE(options.headless);
     EXPECT_TRUE(options.noRender);
     EXPECT_EQ(options.autoplayFile, "play.txt");
     EXPECT_EQ(options.maxFrames, 120);
+    EXPECT_EQ(options.idleTimeout, 90);
+    EXPECT_EQ(options.expectTimeout, 0.5);
+    ShellOptions defaults;
+    ASSERT_TRUE(defaults.parse({"gdt"}, error));
+    EXPECT_EQ(defaults.idleTimeout, 60);
+    EXPECT_EQ(defaults.expectTimeout, 2);
 }
 
 TEST(ShellOptions, RejectsBadUsage)
@@ -25,6 +33,8 @@ TEST(ShellOptions, RejectsBadUsage)
         {{"gdt", "--frames", "0"}, "--frames needs a positive whole number, not \"0\""},
         {{"gdt", "--frames", "12x"}, "--frames needs a positive whole number, not \"12x\""},
         {{"gdt", "--autoplay="}, "--autoplay needs a value"},
+        {{"gdt", "--idle-timeout", "-1"}, "--idle-timeout needs a number of seconds (0 or more), not \"-1\""},
+        {{"gdt", "--expect-timeout=inf"}, "--expect-timeout needs a number of seconds (0 or more), not \"inf\""},
         {{"gdt", "--headles"}, "unknown argument \"--headles\" (see --help)"},
         {{"gdt", "stray"}, "unknown argument \"stray\" (see --help)"},
     };

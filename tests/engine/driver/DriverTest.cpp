@@ -1,6 +1,7 @@
 #include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/DrawNode.h"
+#include "engine/IdlingResources.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Menu.h"
@@ -13,8 +14,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -412,4 +415,148 @@ TEST_F(DriverTest, WaitForTextEndsWhenTheTextAppears)
     EXPECT_EQ(result.line, 3) << result.message;
     EXPECT_NE(result.message.find("within 0.5"), std::string::npos) << result.message;
     EXPECT_NEAR(framesSeen, 60 + 30, 2) << "one second until the text, then the half-second budget";
+}
+
+namespace {
+
+// Real-time work as the network layers register it, ending after a number of frames.
+class Work : public Node {
+public:
+    Work(int frames, std::function<void()> whenDone) : left_(frames), whenDone_(std::move(whenDone))
+    {
+        busy_ = IdlingResources::busy("transfer of test.dat");
+    }
+    void onEnter() override
+    {
+        Node::onEnter();
+        scheduleUpdate();
+    }
+    // Like a request whose owner leaves: nobody waits for it any more.
+    void onExit() override
+    {
+        busy_.release();
+        Node::onExit();
+    }
+    void update(float) override
+    {
+        if (left_ < 0 || --left_ > 0) return;
+        busy_.release();
+        if (whenDone_) whenDone_();
+    }
+
+private:
+    int left_;
+    std::function<void()> whenDone_;
+    IdlingResources::Busy busy_;
+};
+
+} // namespace
+
+// Lines that act on or read the screen wait for registered work however many frames it takes;
+// wait and frames stay pure game time.
+TEST_F(DriverTest, ScriptLinesWaitForRegisteredWork)
+{
+    int frames = 0;
+    driver.setFrameHook([&] { return ++frames > 0; });
+    driver.setExpectTimeout(0);  // only the idle wait may let frames pass here
+    struct Case {
+        const char* line;
+        int workFrames;
+        int framesAfter;  // frames the line lets pass
+    };
+    const Case cases[] = {
+        {"expect-text \"届いた\"", 40, 40},
+        {"tap-text \"届いた\"", 25, 26},  // the tap itself is one frame
+        {"dump /dev/null", 12, 12},
+        {"wait-idle", 30, 30},
+        {"wait 0.25", 300, 15},
+        {"frames 7", 300, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        page->removeAllChildren();
+        page->buttons.clear();
+        page->pressed.clear();
+        page->addChild(makeAutoreleased<Work>(c.workFrames, [this] { addButton("届いた", {400, 300}); }));
+        frames = 0;
+        Driver::Result result = driver.runSource(c.line);
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(frames, c.framesAfter);
+        page->removeAllChildren();
+    }
+    EXPECT_EQ(page->pressed, std::vector<std::string>{}) << "the tap case pressed before the list was cleared";
+    EXPECT_TRUE(IdlingResources::idle());
+}
+
+// Past the idle time-out the line fails and says what was still running.
+TEST_F(DriverTest, WorkThatNeverEndsFailsTheLineByName)
+{
+    page->addChild(makeAutoreleased<Work>(-1, nullptr));
+    driver.setIdleTimeout(0.2);
+    const auto started = std::chrono::steady_clock::now();
+    Driver::Result result = driver.runSource("wait 0.1\ntap 10 10\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.line, 2);
+    EXPECT_NE(result.message.find("tap: still running after 0 s: [transfer of test.dat]"), std::string::npos)
+        << result.message;
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_LT(seconds, 5);
+    EXPECT_TRUE(page->pressed.empty());
+    page->removeAllChildren();
+    EXPECT_TRUE(IdlingResources::idle());
+}
+
+// Expectations and taps by text or frame retry for the expect time-out of game time.
+TEST_F(DriverTest, ExpectationsAndTapsRetryForTheExpectTimeout)
+{
+    struct Case {
+        const char* line;
+        float appearsAfter;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"expect-text \"出た\"", 1.5f, true},  {"expect-text \"出た\"", 2.5f, false},
+        {"tap-text \"出た\"", 1.5f, true},     {"tap-text \"出た\"", 2.5f, false},
+        {"expect-frame \"late.png\"", 1.5f, true}, {"expect-frame \"late.png\"", 2.5f, false},
+        {"tap-frame \"late.png\"", 1.5f, true},    {"tap-frame \"late.png\"", 2.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " after " + std::to_string(c.appearsAfter));
+        page->removeAllChildren();
+        page->buttons.clear();
+        page->pressed.clear();
+        page->unscheduleAllSelectors();
+        page->scheduleOnce("appear", [this](float) {
+            addButton("出た", {400, 300});
+            auto* picture = makeAutoreleased<Picture>("late.png");
+            picture->setContentSize({40, 40});
+            picture->setPosition({480, 320});
+            page->addChild(picture);
+        }, c.appearsAfter);
+        Driver::Result result = driver.runSource(c.line);
+        EXPECT_EQ(result.ok, c.passes) << result.message;
+        const bool taps = std::string(c.line).rfind("tap", 0) == 0;
+        EXPECT_EQ(page->pressed.size(), taps && c.passes ? 1u : 0u);
+    }
+    driver.setExpectTimeout(3);
+    page->removeAllChildren();
+    page->scheduleOnce("appear", [this](float) { addButton("遅い", {400, 300}); }, 2.5f);
+    EXPECT_TRUE(driver.runSource("expect-text \"遅い\"").ok);
+}
+
+// A scripted tap waits while touches are blocked (a window still growing), so it is not lost.
+TEST_F(DriverTest, ScriptTapsWaitForBlockedTouches)
+{
+    addButton("はい", {400, 300});
+    auto block = std::make_shared<TouchDispatcher::Block>(TouchDispatcher::shared().block());
+    page->scheduleOnce("grown", [block](float) { block->release(); }, 0.5f);
+    ASSERT_TRUE(driver.runSource("tap-text \"はい\"\ntap 450 340\n").ok);
+    EXPECT_EQ(page->pressed, (std::vector<std::string>{"はい", "はい"}));
+
+    // A block that outlasts the time-out: the tap goes ahead and is lost, as a player's would be.
+    TouchDispatcher::Block held = TouchDispatcher::shared().block();
+    driver.setExpectTimeout(0.2);
+    ASSERT_TRUE(driver.runSource("tap 450 340").ok);
+    EXPECT_EQ(page->pressed.size(), 2u);
 }

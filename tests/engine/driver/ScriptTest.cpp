@@ -22,11 +22,12 @@ TEST(DriverScript, ParsesEveryCommand)
         "expect-no-text \"エラー\"\n"
         "dump out/scene.json\n"
         "screenshot \"shot one.png\"\n"
+        "wait-idle\n"
         "quit";
     std::vector<Command> commands;
     std::string error;
     ASSERT_TRUE(parseScript(source, commands, error)) << error;
-    ASSERT_EQ(commands.size(), 13u);
+    ASSERT_EQ(commands.size(), 14u);
     EXPECT_EQ(commands[0].kind, Kind::Wait);
     EXPECT_EQ(commands[0].line, 2);
     EXPECT_DOUBLE_EQ(commands[0].numbers[0], 0.5);
@@ -38,8 +39,9 @@ TEST(DriverScript, ParsesEveryCommand)
     EXPECT_EQ(commands[10].kind, Kind::Dump);
     EXPECT_EQ(commands[10].text, "out/scene.json");
     EXPECT_EQ(commands[11].text, "shot one.png");
-    EXPECT_EQ(commands[12].kind, Kind::Quit);
-    EXPECT_EQ(commands[12].line, 15);
+    EXPECT_EQ(commands[12].kind, Kind::WaitIdle);
+    EXPECT_EQ(commands[13].kind, Kind::Quit);
+    EXPECT_EQ(commands[13].line, 16);
 }
 
 // Errors name the line and what is wrong, and nothing of a broken script runs.
