@@ -33,6 +33,7 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kFileChunk = 64 * 1024;
+constexpr size_t kReadSize = 16 * 1024;
 // A late answer (fault injection) never waits longer than this, whatever was asked.
 constexpr std::chrono::milliseconds kMaxDelay = std::chrono::hours(1);
 constexpr auto kLinger = std::chrono::seconds(1);
@@ -177,44 +178,67 @@ private:
         readSome();
     }
 
+    // Raw reads fed to the parser by hand: the composed HTTP read would wait for a whole header
+    // under one time-out, and the deadline must count from the first byte.
     void readSome() {
-        http::async_read_some(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code error, size_t) {
+        if (buffer_.size() > 0 && !parseBuffered()) return;
+        stream_.async_read_some(buffer_.prepare(kReadSize), [self = this->shared_from_this()](beast::error_code error,
+                                                                                               size_t got) {
+            self->buffer_.commit(got);
             self->onRead(error);
         });
     }
 
-    void onRead(beast::error_code error) {
-        if (error == http::error::body_limit) return refuse(413, "request too large");
-        if (error == http::error::header_limit) return refuse(431, "request header too large");
-        if (error) {
-            // A time-out, a hang-up or bytes that are no HTTP: nothing useful can be answered.
-            if (error != beast::error::timeout && error != http::error::end_of_stream && error != asio::error::eof &&
-                error != asio::error::connection_reset && inRequest_) {
-                return refuse(400, "bad request");
+    // Parses what is buffered; false when that settled the request (answered or dropped).
+    bool parseBuffered() {
+        beast::error_code error;
+        while (buffer_.size() > 0 && !parser_->is_done()) {
+            const size_t used = parser_->put(buffer_.data(), error);
+            buffer_.consume(used);
+            if (error == http::error::need_more) {
+                error = {};
+                break;
             }
-            return close();
+            if (error || used == 0) break;
         }
-        if (!inRequest_) {
-            // The deadline counts from the first byte and is not moved by later ones.
-            inRequest_ = true;
-            requestStart_ = Clock::now();
-            lowest().expires_at(requestStart_ + engine_.limits.requestDeadline);
+        if (error) {
+            onParseError(error);
+            return false;
         }
-        if (parser_->is_done()) return handle();
+        if (parser_->is_done()) {
+            handle();
+            return false;
+        }
         if (parser_->is_header_done() && !continueSent_) {
             continueSent_ = true;
-            const auto& header = parser_->get();
-            const auto expect = header[http::field::expect];
-            if (beast::iequals(expect, "100-continue")) {
+            if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
                 static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
                 asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
                                   [self = this->shared_from_this()](beast::error_code writeError, size_t) {
                                       if (writeError) return self->close();
                                       self->readSome();
                                   });
-                return;
+                return false;
             }
         }
+        return true;
+    }
+
+    void onParseError(beast::error_code error) {
+        if (error == http::error::body_limit) return refuse(413, "request too large");
+        if (error == http::error::header_limit) return refuse(431, "request header too large");
+        refuse(400, "bad request");
+    }
+
+    void onRead(beast::error_code error) {
+        if (buffer_.size() > 0 && !inRequest_) {
+            // The deadline counts from the first byte and is not moved by later ones.
+            inRequest_ = true;
+            requestStart_ = Clock::now();
+            lowest().expires_at(requestStart_ + engine_.limits.requestDeadline);
+        }
+        // A time-out or a hang-up: nobody is left to answer.
+        if (error) return close();
         readSome();
     }
 
