@@ -278,7 +278,8 @@ private:
     void callHandler() {
         try {
             engine_.handler(request_, response_);
-        } catch (const std::exception&) {
+        } catch (...) {
+            // One failed request must not end the loop that serves every other connection.
             response_ = HttpResponse{};
             response_.setText(500, "internal error");
         }
@@ -319,11 +320,21 @@ private:
             });
             return;
         }
-        asio::async_write(stream_, asio::buffer(head_), [self = this->shared_from_this()](beast::error_code error, size_t) {
-            if (error) return self->close();
-            self->fileOffset_ = static_cast<off_t>(self->response_.offset);
-            self->sendFile();
-        });
+        fileOffset_ = static_cast<off_t>(response_.offset);
+        size_t headSent = 0;
+        if constexpr (!kTls) {
+            // MSG_MORE holds the head back so that it leaves in one segment with the file's start.
+            const ssize_t sent = ::send(lowest().socket().native_handle(), head_.data(), head_.size(),
+                                        MSG_MORE | MSG_NOSIGNAL);
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close();
+            headSent = sent > 0 ? static_cast<size_t>(sent) : 0;
+            if (headSent == head_.size()) return sendFile();
+        }
+        asio::async_write(stream_, asio::buffer(head_.data() + headSent, head_.size() - headSent),
+                          [self = this->shared_from_this()](beast::error_code error, size_t) {
+                              if (error) return self->close();
+                              self->sendFile();
+                          });
     }
 
     // The bytes of the file still to send; plain connections hand them to the kernel with sendfile.
@@ -487,10 +498,14 @@ void HttpServer::useTls(const std::filesystem::path& certFile, const std::filesy
 
 int HttpServer::bind(const std::string& host, int port) {
     beast::error_code error;
-    const auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, error);
+    tcp::endpoint endpoint;
+    tcp::resolver resolver(*engine_->loops.front());
+    const auto found = resolver.resolve(host, std::to_string(port),
+                                        tcp::resolver::numeric_service | tcp::resolver::passive, error);
+    if (!error && found.empty()) error = asio::error::host_not_found;
+    if (!error) endpoint = found.begin()->endpoint();
     auto& acceptor = *engine_->acceptor;
     if (!error) {
-        const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
         acceptor.open(endpoint.protocol(), error);
         if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
         if (!error) acceptor.bind(endpoint, error);
