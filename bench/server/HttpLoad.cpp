@@ -27,7 +27,9 @@ int idleLatency(int port, const std::string& path, int idleCount, int samples) {
     idle.reserve(static_cast<size_t>(idleCount));
     for (int i = 0; i < idleCount; ++i) {
         idle.emplace_back(port);
-        if (!idle.back().send(servertest::getRequest(path)) || !idle.back().read()) {
+        // Some have been used once, the rest only connected (as a client's pre-opened pool).
+        if (!idle.back().connected() ||
+            (i % 10 == 0 && (!idle.back().send(servertest::getRequest(path)) || !idle.back().read()))) {
             std::fprintf(stderr, "idle connection %d failed\n", i);
             return 1;
         }
