@@ -12,6 +12,8 @@ find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
+# The server's HTTP engine (Asio and Beast) is header-only.
+find_package(Boost 1.74 REQUIRED)
 
 # RapidJSON ships an include path but no target.
 find_package(RapidJSON CONFIG REQUIRED)

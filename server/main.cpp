@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/core/GameServer.h"
+#include "server/core/OpenFileLimit.h"
 #include "server/core/ServerError.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
         const server::ServerOptions options = server::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
         server::GameServer game(options);
         const int port = game.bind();
+        const long long openFiles = server::raiseOpenFileLimit();
+        // The port line comes first: scripts and tests read it as the sign that the server is up.
         std::cout << "listening " << options.host << ":" << port << (game.https() ? " https" : "") << std::endl;
+        std::cout << "open files: up to " << openFiles << " (about that many connections)" << std::endl;
         std::thread([&game, stopSignals] {
             int signal = 0;
             sigwait(&stopSignals, &signal);

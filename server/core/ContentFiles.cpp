@@ -1,8 +1,12 @@
 #include "server/core/ContentFiles.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <system_error>
 
@@ -12,8 +16,36 @@ ContentFile::~ContentFile() {
     if (fd >= 0) ::close(fd);
 }
 
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
 ContentFiles::ContentFiles(std::filesystem::path root, std::filesystem::path infoFile)
-    : root_(std::move(root)), infoFile_(std::move(infoFile)) {}
+    : infoFile_(std::move(infoFile)) {
+    std::error_code error;
+    if (!root.empty()) root_ = std::filesystem::canonical(root, error);
+    if (!root_.empty()) rootFd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+ContentFiles::~ContentFiles() {
+    if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+int ContentFiles::openBeneathRoot(std::string_view relative) const {
+    // The kernel resolves the path and every link in it without leaving the root: one system call
+    // where resolving the whole path in user space took several per component.
+    open_how how{};
+    how.flags = kOpenFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const std::string path(relative);
+    const long fd = ::syscall(SYS_openat2, rootFd_, path.c_str(), &how, sizeof(how));
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    // Kernels before 5.6: resolve in user space and compare prefixes.
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(root_ / path, error);
+    if (error) return -1;
+    const std::string rootText = root_.string() + "/";
+    if (resolved.string().compare(0, rootText.size(), rootText) != 0) return -1;
+    return ::open(resolved.c_str(), kOpenFlags);
+}
 
 bool ContentFiles::isSafeRelativePath(std::string_view relative) {
     if (relative.empty() || relative.front() == '/') return false;
@@ -32,21 +64,13 @@ bool ContentFiles::isSafeRelativePath(std::string_view relative) {
 }
 
 std::shared_ptr<ContentFile> ContentFiles::open(std::string_view relative) const {
-    std::filesystem::path path;
+    int fd = -1;
     if (relative == "info.dat" && !infoFile_.empty()) {
-        path = infoFile_;
+        fd = ::open(infoFile_.c_str(), kOpenFlags);
     } else {
-        if (root_.empty() || !isSafeRelativePath(relative)) return nullptr;
-        // Resolving every link and comparing prefixes catches a link that points outside the root.
-        std::error_code error;
-        const auto root = std::filesystem::canonical(root_, error);
-        if (error) return nullptr;
-        path = std::filesystem::canonical(root / std::string(relative), error);
-        if (error) return nullptr;
-        const std::string rootText = root.string() + "/";
-        if (path.string().compare(0, rootText.size(), rootText) != 0) return nullptr;
+        if (rootFd_ < 0 || !isSafeRelativePath(relative)) return nullptr;
+        fd = openBeneathRoot(relative);
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return nullptr;
     auto file = std::make_shared<ContentFile>();
     file->fd = fd;

@@ -23,6 +23,9 @@ class ContentFiles {
 public:
     // `infoFile`, when set, replaces "info.dat" of the content directory (re-read on every request).
     ContentFiles(std::filesystem::path root, std::filesystem::path infoFile);
+    ~ContentFiles();
+    ContentFiles(const ContentFiles&) = delete;
+    ContentFiles& operator=(const ContentFiles&) = delete;
 
     // `relative` is the decoded path after "/content/". Empty when there is no such file.
     std::shared_ptr<ContentFile> open(std::string_view relative) const;
@@ -34,7 +37,10 @@ public:
     static bool isSafeRelativePath(std::string_view relative);
 
 private:
-    std::filesystem::path root_;
+    int openBeneathRoot(std::string_view relative) const;
+
+    std::filesystem::path root_; // resolved once, at start
+    int rootFd_ = -1;
     std::filesystem::path infoFile_;
     mutable std::mutex mutex_;
     std::optional<std::string> infoOverride_;

@@ -1,5 +1,7 @@
 #include "server/core/FaultInjector.h"
 
+#include <algorithm>
+
 namespace server {
 namespace {
 
@@ -30,9 +32,11 @@ std::string_view faultModeName(FaultMode mode) {
     return "?";
 }
 
-void FaultInjector::add(FaultMode mode, int count, std::string pathPrefix, std::chrono::milliseconds hang) {
+void FaultInjector::add(FaultMode mode, long long count, std::string pathPrefix, std::chrono::milliseconds hang) {
+    const int clampedCount = static_cast<int>(std::clamp<long long>(count, 1, kMaxCount));
+    hang = std::clamp(hang, std::chrono::milliseconds(0), std::chrono::milliseconds(kMaxHang));
     std::lock_guard lock(mutex_);
-    rules_.push_back(Rule{mode, count, std::move(pathPrefix), hang});
+    rules_.push_back(Rule{mode, clampedCount, std::move(pathPrefix), hang});
 }
 
 void FaultInjector::clear() {
@@ -51,24 +55,11 @@ std::optional<Fault> FaultInjector::take(std::string_view path) {
     return std::nullopt;
 }
 
-int FaultInjector::pending() const {
+long long FaultInjector::pending() const {
     std::lock_guard lock(mutex_);
-    int total = 0;
+    long long total = 0;
     for (const auto& rule : rules_) total += rule.remaining;
     return total;
-}
-
-void FaultInjector::hang(std::chrono::milliseconds duration) {
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, duration, [this] { return shuttingDown_; });
-}
-
-void FaultInjector::shutdown() {
-    {
-        std::lock_guard lock(mutex_);
-        shuttingDown_ = true;
-    }
-    wake_.notify_all();
 }
 
 } // namespace server

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,16 +30,17 @@ struct Fault {
 
 class FaultInjector {
 public:
+    // Larger asks are cut to these, so no count or time sum can overflow.
+    static constexpr int kMaxCount = 1000000;
+    static constexpr std::chrono::milliseconds kMaxHang = std::chrono::hours(1);
+
     // Applies to requests whose path starts with `pathPrefix` (empty: every path but the controls).
-    void add(FaultMode mode, int count, std::string pathPrefix, std::chrono::milliseconds hang);
+    // `count` and `hang` are clamped to [1, kMaxCount] and [0, kMaxHang].
+    void add(FaultMode mode, long long count, std::string pathPrefix, std::chrono::milliseconds hang);
     void clear();
     // The fault for this request, if any rule still has a count left; consumes one.
     std::optional<Fault> take(std::string_view path);
-    int pending() const;
-
-    // Waits for `duration`, or until shutdown() so that stopping the server never waits for a hang.
-    void hang(std::chrono::milliseconds duration);
-    void shutdown();
+    long long pending() const;
 
 private:
     struct Rule {
@@ -50,9 +50,7 @@ private:
         std::chrono::milliseconds hang;
     };
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
     std::vector<Rule> rules_;
-    bool shuttingDown_ = false;
 };
 
 } // namespace server

@@ -1,11 +1,10 @@
 #include "server/core/GameServer.h"
 
-#include <httplib.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <thread>
 
 #include <rapidjson/document.h>
@@ -16,6 +15,7 @@
 #include "server/core/FaultInjector.h"
 #include "server/core/FormBody.h"
 #include "server/core/GameApi.h"
+#include "server/core/HttpServer.h"
 #include "server/core/ResponseBodies.h"
 #include "server/core/Schema.h"
 #include "server/core/ServerError.h"
@@ -28,15 +28,10 @@ namespace {
 // Requests are small JSON commands; anything near this size is not one.
 constexpr size_t kMaxBodySize = 1 << 20;
 constexpr auto kDefaultHang = std::chrono::milliseconds(60000);
+constexpr std::string_view kContentPrefix = "/content/";
+constexpr std::string_view kApiPath = "/gdt";
 
-bool isLoopback(const httplib::Request& req) {
-    return req.remote_addr == "127.0.0.1" || req.remote_addr == "::1" || req.remote_addr == "::ffff:127.0.0.1";
-}
-
-void textReply(httplib::Response& res, int status, const std::string& text) {
-    res.status = status;
-    res.set_content(text, "text/plain; charset=utf-8");
-}
+int defaultLoops() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
 } // namespace
 
@@ -55,186 +50,103 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     content_ = std::make_unique<ContentFiles>(options_.contentDir, options_.infoFile);
     faults_ = std::make_unique<FaultInjector>();
 
-    if (https()) {
-        auto tls = std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str());
-        if (!tls->is_valid()) {
-            throw ServerError("cannot use the certificate " + options_.certFile.string() + " with the key " +
-                              options_.keyFile.string());
-        }
-        http_ = std::move(tls);
-    } else {
-        http_ = std::make_unique<httplib::Server>();
-    }
-    // Measured: without TCP_NODELAY every small reply waits ~40 ms for the delayed ACK, and the
-    // default keep-alive count of 5 makes clients reconnect constantly.
-    http_->set_tcp_nodelay(true);
-    http_->set_keep_alive_max_count(100000);
-    http_->set_keep_alive_timeout(10);
-    http_->set_read_timeout(10);
-    http_->set_write_timeout(10);
-    http_->set_payload_max_length(kMaxBodySize);
-    const int threads = options_.threads;
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    installRoutes();
+    HttpLimits limits;
+    limits.maxBodyBytes = kMaxBodySize;
+    limits.idleTimeout = options_.idleTimeout;
+    limits.requestDeadline = options_.requestDeadline;
+    limits.maxPerAddress = options_.maxPerAddress;
+    http_ = std::make_unique<HttpServer>(
+        limits, options_.loops > 0 ? options_.loops : defaultLoops(), options_.threads,
+        [this](const HttpRequest& req, HttpResponse& res) { route(req, res); },
+        // Commands wait on the database; everything else answers from memory or an open file.
+        [](const HttpRequest& req) { return req.path == kApiPath; });
+    if (https()) http_->useTls(options_.certFile, options_.keyFile);
 }
 
 GameServer::~GameServer() = default;
 
 bool GameServer::https() const { return !options_.certFile.empty(); }
 
-int GameServer::bind() {
-    int port = options_.port;
-    if (port == 0) {
-        port = http_->bind_to_any_port(options_.host);
-    } else if (!http_->bind_to_port(options_.host, port)) {
-        port = -1;
+int GameServer::bind() { return http_->bind(options_.host, options_.port); }
+
+void GameServer::run() { http_->run(); }
+
+void GameServer::stop() { http_->stop(); }
+
+void GameServer::route(const HttpRequest& req, HttpResponse& res) {
+    const bool get = req.method == "GET" || req.method == "HEAD";
+    if (get && req.path.compare(0, kContentPrefix.size(), kContentPrefix) == 0) return serveContent(req, res);
+    if (req.method == "POST" && req.path == kApiPath) return serveApi(req, res);
+    if (options_.testControl && (req.path == "/_fault" || req.path == "/_info")) {
+        if (!req.loopback) return res.setText(403, "test controls answer loopback only");
+        if (req.method == "POST" && req.path == "/_fault") return controlFault(req, res);
+        if (get && req.path == "/_fault") return res.setText(200, "pending " + std::to_string(faults_->pending()));
+        if (req.method == "POST" && req.path == "/_info") return controlInfo(req, res);
     }
-    if (port <= 0) {
-        throw ServerError("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
-    }
-    return port;
+    res.setText(404, "not found");
 }
 
-void GameServer::run() {
-    runState_ = RunState::Running;
-    if (!stopRequested_) http_->listen_after_bind();
-    runState_ = RunState::Done;
-}
-
-void GameServer::stop() {
-    stopRequested_ = true;
-    faults_->shutdown();
-    // The library ignores a stop that comes before its accept loop is up, so wait for that first;
-    // a run() that has not begun sees stopRequested_ and returns at once.
-    while (runState_ == RunState::Running && !http_->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    http_->stop();
-}
-
-void GameServer::installRoutes() {
-    // Content is routed before httplib's regex routes: plain prefix checks, whatever the path length.
-    http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if ((req.method == "GET" || req.method == "HEAD") && req.path.rfind("/content/", 0) == 0) {
-            serveContent(req, res);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http_->Post("/gdt", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
-        std::string body;
-        bool tooLarge = false;
-        const bool complete = read([&](const char* data, size_t size) {
-            if (body.size() + size > kMaxBodySize) {
-                tooLarge = true;
-                return false;
-            }
-            body.append(data, size);
-            return true;
-        });
-        // The library refuses an announced length over the limit before reading (status 413).
-        if (tooLarge || res.status == 413) {
-            textReply(res, 413, "request too large");
-            return;
-        }
-        if (!complete) {
-            textReply(res, 400, "incomplete request");
-            return;
-        }
-        serveApi(req, res, std::move(body));
-    });
-    if (options_.testControl) {
-        http_->Post("/_fault", [this](const httplib::Request& req, httplib::Response& res) { controlFault(req, res); });
-        http_->Get("/_fault", [this](const httplib::Request& req, httplib::Response& res) {
-            if (isLoopback(req)) {
-                textReply(res, 200, "pending " + std::to_string(faults_->pending()));
-            } else {
-                textReply(res, 403, "test controls answer loopback only");
-            }
-        });
-        http_->Post("/_info", [this](const httplib::Request& req, httplib::Response& res) { controlInfo(req, res); });
-    }
-    http_->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-        // Even an unexpected fault must not look like a 500, which the client retries 20 times.
-        if (req.path == "/gdt") {
-            res.status = 200;
-            res.set_content(envelope::encodeReply(failureJson("サーバーでエラーが発生しました。")), "text/plain");
-        } else {
-            textReply(res, 500, "internal error");
-        }
-    });
-}
-
-void GameServer::serveContent(const httplib::Request& req, httplib::Response& res) {
-    const std::string relative = req.path.substr(std::string("/content/").size());
+void GameServer::serveContent(const HttpRequest& req, HttpResponse& res) {
+    const std::string relative = req.path.substr(kContentPrefix.size());
     const auto fault = faults_->take(req.path);
-    if (fault && !applyLeadingFault(*fault, req, res, *faults_)) return;
+    res.headOnly = req.method == "HEAD";
+    if (fault && !applyLeadingFault(*fault, res)) return;
 
     if (relative == "info.dat") {
-        if (auto text = content_->infoOverride()) {
-            setBody(res, *text, "application/json", fault);
-            return;
-        }
+        if (auto text = content_->infoOverride()) return setBody(res, *text, "application/json", fault);
     }
-    const auto file = content_->open(relative);
-    if (!file) {
-        textReply(res, 404, "not found");
-        return;
-    }
-    setFileBody(res, file, fault);
+    auto file = content_->open(relative);
+    if (!file) return res.setText(404, "not found");
+    setFileBody(res, std::move(file), req.range, fault);
 }
 
-void GameServer::serveApi(const httplib::Request& req, httplib::Response& res, std::string body) {
+void GameServer::serveApi(const HttpRequest& req, HttpResponse& res) {
     const auto fault = faults_->take(req.path);
-    if (fault && !applyLeadingFault(*fault, req, res, *faults_)) return;
-    setBody(res, api_->handle(body), "text/plain; charset=us-ascii", fault);
+    if (fault && !applyLeadingFault(*fault, res)) return;
+    std::string reply;
+    try {
+        reply = api_->handle(req.body);
+    } catch (const std::exception&) {
+        // Even an unexpected fault must not look like a 500, which the client retries 20 times.
+        reply = envelope::encodeReply(failureJson("サーバーでエラーが発生しました。"));
+    }
+    setBody(res, std::move(reply), "text/plain; charset=us-ascii", fault);
 }
 
-void GameServer::controlFault(const httplib::Request& req, httplib::Response& res) {
-    if (!isLoopback(req)) {
-        textReply(res, 403, "test controls answer loopback only");
-        return;
-    }
+void GameServer::controlFault(const HttpRequest& req, HttpResponse& res) {
     const auto modeName = formField(req.body, "mode").value_or("");
     if (modeName == "off") {
         faults_->clear();
-        textReply(res, 200, "ok");
-        return;
+        return res.setText(200, "ok");
     }
     const auto mode = parseFaultMode(modeName);
     const std::string countText = formField(req.body, "count").value_or("1");
     const std::string hangText = formField(req.body, "ms").value_or(std::to_string(kDefaultHang.count()));
-    int count = 0;
+    long long count = 0;
     long long hangMs = 0;
     try {
-        count = std::stoi(countText);
+        count = std::stoll(countText);
         hangMs = std::stoll(hangText);
     } catch (const std::exception&) {
         count = 0;
     }
     if (!mode || count < 1 || hangMs < 0) {
-        textReply(res, 400, "want mode=500|404|hang|close|garbage|truncate|short|off, count>=1, optional path and ms");
-        return;
+        return res.setText(400, "want mode=500|404|hang|close|garbage|truncate|short|off, count>=1, optional path and ms");
     }
-    faults_->add(*mode, count, formField(req.body, "path").value_or(""), std::chrono::milliseconds(hangMs));
-    textReply(res, 200, "ok");
+    // Clamped before it becomes a duration, which could not hold the largest asks.
+    const auto hang = std::chrono::milliseconds(std::min<long long>(hangMs, FaultInjector::kMaxHang.count()));
+    faults_->add(*mode, count, formField(req.body, "path").value_or(""), hang);
+    res.setText(200, "ok");
 }
 
-void GameServer::controlInfo(const httplib::Request& req, httplib::Response& res) {
-    if (!isLoopback(req)) {
-        textReply(res, 403, "test controls answer loopback only");
-        return;
-    }
+void GameServer::controlInfo(const HttpRequest& req, HttpResponse& res) {
     if (!req.body.empty()) {
         rapidjson::Document doc;
         doc.Parse(req.body.c_str(), req.body.size());
-        if (doc.HasParseError() || !doc.IsObject()) {
-            textReply(res, 400, "info.dat must be a JSON object");
-            return;
-        }
+        if (doc.HasParseError() || !doc.IsObject()) return res.setText(400, "info.dat must be a JSON object");
     }
     content_->setInfoOverride(req.body);
-    textReply(res, 200, "ok");
+    res.setText(200, "ok");
 }
 
 } // namespace server

@@ -1,15 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 
+#include "server/core/HttpMessage.h"
 #include "server/core/ServerOptions.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
 
 namespace server {
 
@@ -17,6 +11,7 @@ class ContentFiles;
 class Database;
 class FaultInjector;
 class GameApi;
+class HttpServer;
 class ServerSecret;
 struct StarterKit;
 
@@ -41,11 +36,11 @@ public:
     const ServerOptions& options() const { return options_; }
 
 private:
-    void installRoutes();
-    void serveContent(const httplib::Request& req, httplib::Response& res);
-    void serveApi(const httplib::Request& req, httplib::Response& res, std::string body);
-    void controlFault(const httplib::Request& req, httplib::Response& res);
-    void controlInfo(const httplib::Request& req, httplib::Response& res);
+    void route(const HttpRequest& req, HttpResponse& res);
+    void serveContent(const HttpRequest& req, HttpResponse& res);
+    void serveApi(const HttpRequest& req, HttpResponse& res);
+    void controlFault(const HttpRequest& req, HttpResponse& res);
+    void controlInfo(const HttpRequest& req, HttpResponse& res);
 
     ServerOptions options_;
     std::unique_ptr<Database> db_;
@@ -54,10 +49,7 @@ private:
     std::unique_ptr<GameApi> api_;
     std::unique_ptr<ContentFiles> content_;
     std::unique_ptr<FaultInjector> faults_;
-    std::unique_ptr<httplib::Server> http_;
-    enum class RunState { NotStarted, Running, Done };
-    std::atomic<RunState> runState_{RunState::NotStarted};
-    std::atomic<bool> stopRequested_{false};
+    std::unique_ptr<HttpServer> http_;
 };
 
 } // namespace server

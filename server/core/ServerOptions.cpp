@@ -8,13 +8,19 @@ namespace server {
 
 const char* const kUsage =
     "usage: gdt-server --data DIR --content DIR [--listen HOST:PORT] [--starter FILE] [--info FILE]\n"
-    "                  [--cert FILE --key FILE] [--threads N] [--test-control]\n"
+    "                  [--cert FILE --key FILE] [--threads N] [--loops N] [--idle-timeout MS]\n"
+    "                  [--request-timeout MS] [--max-per-address N] [--test-control]\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:0; port 0 picks a free one)\n"
     "  --data DIR          accounts database and server key (created if missing)\n"
     "  --content DIR       files served under /content/ (info.dat, the sets, GDTNews/)\n"
     "  --starter FILE      what a new account receives (default: the server's data/starter.json)\n"
     "  --info FILE         served as /content/info.dat instead of the content directory's file\n"
     "  --cert/--key FILE   serve HTTPS with this PEM certificate chain and private key\n"
+    "  --threads N         threads for API commands (default 16)\n"
+    "  --loops N           event-loop threads for connections (default: one per core, at most 8)\n"
+    "  --idle-timeout MS   close a kept-alive connection idle this long (default 30000)\n"
+    "  --request-timeout MS  drop a client that has not sent a whole request in this time (default 10000)\n"
+    "  --max-per-address N open connections allowed from one address, 0 for no cap (default 256)\n"
     "  --test-control      enable POST /_fault and POST /_info, from 127.0.0.1 only\n";
 
 namespace {
@@ -30,6 +36,15 @@ int parsePort(std::string_view text) {
         usageError("bad port: " + std::string(text));
     }
     return port;
+}
+
+int parseCount(const std::string& option, const std::string& text, int low, int high) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < low || number > high) {
+        usageError("bad " + option + ": " + text);
+    }
+    return number;
 }
 
 } // namespace
@@ -64,13 +79,15 @@ ServerOptions parseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--key") {
             options.keyFile = value();
         } else if (arg == "--threads") {
-            const std::string& text = value();
-            int threads = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
-            if (error != std::errc() || end != text.data() + text.size() || threads < 1 || threads > 1024) {
-                usageError("bad --threads: " + text);
-            }
-            options.threads = threads;
+            options.threads = parseCount(arg, value(), 1, 1024);
+        } else if (arg == "--loops") {
+            options.loops = parseCount(arg, value(), 1, 256);
+        } else if (arg == "--idle-timeout") {
+            options.idleTimeout = std::chrono::milliseconds(parseCount(arg, value(), 1, 3600000));
+        } else if (arg == "--request-timeout") {
+            options.requestDeadline = std::chrono::milliseconds(parseCount(arg, value(), 1, 3600000));
+        } else if (arg == "--max-per-address") {
+            options.maxPerAddress = parseCount(arg, value(), 0, 1000000);
         } else if (arg == "--test-control") {
             options.testControl = true;
         } else if (arg == "--help" || arg == "-h") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,7 +18,11 @@ struct ServerOptions {
     std::filesystem::path keyFile;
     // Loopback-only POST /_fault and POST /_info for tests; off unless asked for.
     bool testControl = false;
-    int threads = 64;
+    int threads = 16;  // threads for API commands (database work)
+    int loops = 0;     // event-loop threads for connections; 0: one per core, at most 8
+    std::chrono::milliseconds idleTimeout{30000};    // between requests on a kept-alive connection
+    std::chrono::milliseconds requestDeadline{10000}; // to read one whole request, however slow
+    int maxPerAddress = 256;                          // open connections per peer address; 0: no cap
 };
 
 // Throws ServerError with a usage text for unknown or incomplete options.

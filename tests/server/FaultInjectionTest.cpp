@@ -90,6 +90,19 @@ TEST_F(FaultInjection, ControlsRefuseBadRequestsAndCanBeCleared) {
     EXPECT_TRUE(loginWorks());
 }
 
+TEST_F(FaultInjection, HugeCountsAndHangsAreClampedNotOverflowed) {
+    inject("mode=500&count=2147483647&path=/content/none");
+    inject("mode=404&count=2147483647&path=/content/none");
+    inject("mode=hang&ms=9223372036854775807&path=/content/GDT/big.bin");
+    EXPECT_EQ(httpGet(server->url("/_fault")).body, "pending 2000001");
+    HttpOptions quick;
+    quick.timeoutMs = 500;
+    EXPECT_EQ(httpGet(server->url("/content/GDT/big.bin"), quick).code, CURLE_OPERATION_TIMEDOUT)
+        << "the longest hang still hangs rather than wrapping round to none";
+    EXPECT_EQ(httpPost(server->url("/_fault"), "mode=500&count=99999999999999999999").status, 400);
+    EXPECT_TRUE(loginWorks());
+}
+
 TEST_F(FaultInjection, StoppingTheServerEndsAHang) {
     inject("mode=hang&ms=60000");
     std::thread client([this] {

@@ -3,6 +3,7 @@
 #include "server/core/Accounts.h"
 #include "server/core/Command.h"
 #include "server/core/Database.h"
+#include "server/core/NameRules.h"
 #include "server/core/RequestFields.h"
 #include "server/core/ServerSecret.h"
 #include "server/core/UserInfo.h"
@@ -84,8 +85,7 @@ void getPassword(CommandContext& ctx) {
 
 void nameChange(CommandContext& ctx) {
     const std::string name = requireString(ctx.request, "name");
-    const int64_t length = utf8Length(name);
-    if (length < 2 || length > 8 || hasControlCharacters(name)) {
+    if (!isAcceptableName(name)) {
         throw CommandFailure("名前は２〜８文字以内で入力して下さい");
     }
     ctx.db.prepare("UPDATE accounts SET user_name = ?1 WHERE id = ?2").bind(1, name).bind(2, ctx.account.rowId).run();
