@@ -167,7 +167,10 @@ void TitleLayer::openSupportMail()
 {
     const std::string body =
         GlobalConfig::sharedObject()->userId + "\n▽▼▽▼▽▼以下にお問い合せ内容を記述して下さい▽▼▽▼▽▼\n\n";
-    Mailer::openMailer(Settings::shared().supportMail, "MR.BRASKOVEL Appサポート", body);
+    const std::string& address = Settings::shared().supportMail;
+    if (Mailer::openMailer(address, "MR.BRASKOVEL Appサポート", body)) return;
+    // Without a mail program the player still learns where to write.
+    GDTAlert::show("お問い合わせ", std::string(kNoMailerMessage) + address, "", "ＯＫ", this, nullptr);
 }
 
 void TitleLayer::askTakeOver()

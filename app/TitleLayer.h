@@ -18,6 +18,8 @@ public:
     static constexpr const char* kVersion = "1.1.0";
     // The newest version this program accepts without the update notice.
     static constexpr double kVersionNumber = 1.1;
+    // The support mail without a mail program: this text, then the address.
+    static constexpr const char* kNoMailerMessage = "メールアプリが見つかりませんでした。\n下記のアドレスまでお問い合わせ下さい。\n\n";
 
     static engine::Scene* scene();
     static TitleLayer* create();

@@ -5,15 +5,17 @@
 // Opens the desktop's mail composer, pre-filled, through a mailto: address.
 class MailerBridge {
 public:
-    static void openMailer(const std::string& to, const std::string& subject, const std::string& body);
+    // False when no program took the address (none installed or none could start), so the
+    // caller can show the address instead.
+    static bool openMailer(const std::string& to, const std::string& subject, const std::string& body);
     // The mailto: address: every part percent-encoded, line breaks as %0D%0A.
     static std::string mailtoURL(const std::string& to, const std::string& subject, const std::string& body);
 };
 
 class Mailer {
 public:
-    static void openMailer(const std::string& to, const std::string& subject, const std::string& body)
+    static bool openMailer(const std::string& to, const std::string& subject, const std::string& body)
     {
-        MailerBridge::openMailer(to, subject, body);
+        return MailerBridge::openMailer(to, subject, body);
     }
 };

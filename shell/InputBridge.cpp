@@ -124,13 +124,34 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
         engine::TextInput::shared().setComposition(event.edit.text);
         return true;
     case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_BACKSPACE)
-            engine::TextInput::shared().deleteBackward();
-        else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
-            engine::TextInput::shared().submit();
+        handleKey(event.key.keysym);
         return true;
     default:
         return false;
+    }
+}
+
+void InputBridge::handleKey(const SDL_Keysym& key)
+{
+    auto& input = engine::TextInput::shared();
+    const bool control = (key.mod & KMOD_CTRL) != 0;
+    switch (key.sym) {
+    case SDLK_BACKSPACE: input.deleteBackward(); break;
+    case SDLK_DELETE: input.deleteForward(); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: input.submit(); break;
+    case SDLK_LEFT: input.moveCaret(engine::CaretMove::Left); break;
+    case SDLK_RIGHT: input.moveCaret(engine::CaretMove::Right); break;
+    case SDLK_HOME: input.moveCaret(engine::CaretMove::Home); break;
+    case SDLK_END: input.moveCaret(engine::CaretMove::End); break;
+    case SDLK_v:
+        if (control && input.isActive() && SDL_HasClipboardText()) {
+            char* text = SDL_GetClipboardText();
+            if (text) input.paste(text);
+            SDL_free(text);
+        }
+        break;
+    default: break;
     }
 }
 

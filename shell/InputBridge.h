@@ -10,7 +10,8 @@
 
 // Turns SDL input into the engine's touches and text input: the mouse is one touch while
 // the left button is down; each finger on a touch screen is a touch of its own; typed text,
-// IME composition, backspace and return go to the focused text field.
+// IME composition, the editing keys (backspace, delete, return, arrows, home, end) and
+// Ctrl+V's clipboard text go to the focused text field.
 class InputBridge {
 public:
     // Returns true when the event was input.
@@ -26,6 +27,7 @@ public:
 private:
     enum class Phase { Began, Moved, Ended };
     void queue(Phase phase, const engine::TouchPoint& point);
+    void handleKey(const SDL_Keysym& key);
 
     engine::Vec2 fromWindowPoint(SDL_Window* window, float x, float y) const;
     engine::Vec2 fromNormalized(SDL_Window* window, float x, float y) const;

@@ -71,7 +71,7 @@ std::string ShellOptions::helpText()
         {"", "fixed 1/60 s steps as fast as possible (deterministic)"},
         {"--no-render", "no window and no drawing (pure logic runs, fixed steps)"},
         {"--autoplay FILE", "play a script: wait, frames, tap, tap-text, tap-frame, expect-frame,"},
-        {"", "drag, type, expect-text, expect-no-text, dump, screenshot, quit;"},
+        {"", "drag, type, paste, key, expect-text, expect-no-text, dump, screenshot, quit;"},
         {"", "a failure exits with status 1"},
         {"--frames N", "stop after N frames"},
         {"--help", "this text"},
