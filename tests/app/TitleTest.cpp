@@ -10,6 +10,7 @@
 #include "engine/TextField.h"
 #include "platform/Mailer.h"
 #include "platform/OpenUDIDBridge.h"
+#include "platform/SystemOpener.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
 
@@ -268,6 +269,24 @@ TEST_F(TitleTest, SupportMailCarriesTheUserId)
                   MailerBridge::mailtoURL("support@example.com", "MR.BRASKOVEL Appサポート",
                                           id + "\n▽▼▽▼▽▼以下にお問い合せ内容を記述して下さい▽▼▽▼▽▼\n\n"));
     }
+}
+
+// Without a mail program the button shows the support address instead of doing nothing.
+TEST_F(TitleTest, SupportMailWithoutAMailProgramShowsTheAddress)
+{
+    SystemOpener::setLauncher([this](const std::vector<std::string>& argv) {
+        opened.push_back(argv);
+        return false;
+    });
+    ASSERT_TRUE(driver.tapFrame("main_mail.png"));
+    settle();
+    ASSERT_EQ(opened.size(), 1u) << "the mail program is tried first";
+    EXPECT_TRUE(textVisible("support@example.com")) << driver.describeScreen();
+    EXPECT_TRUE(textVisible("お問い合わせ"));
+    ASSERT_TRUE(driver.tapText("ＯＫ"));
+    settle();
+    EXPECT_FALSE(GDTAlert::isDisplayed());
+    EXPECT_TRUE(onTitle());
 }
 
 // No server: the network error, and the title stays usable.
