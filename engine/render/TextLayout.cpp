@@ -67,8 +67,13 @@ bool mayNotEndLine(char32_t c)
 
 namespace {
 
-// Moves a break at `end` back so that the next line does not start with closing punctuation
-// and this one does not end with an opening bracket; `start` is where the line begins. When
+bool isWordCharacter(char32_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Moves a break at `end` back so that the next line does not start with closing punctuation,
+// this one does not end with an opening bracket and no Latin word is cut; `start` is where the line begins. When
 // the whole line would move, the break stays (a run of punctuation wider than a line).
 size_t kinsokuBreak(std::string_view paragraph, size_t start, size_t end)
 {
@@ -76,9 +81,12 @@ size_t kinsokuBreak(std::string_view paragraph, size_t start, size_t end)
     while (at > start) {
         size_t previous = start;
         for (size_t i = start; i < at; i += utf8Length(static_cast<unsigned char>(paragraph[i]))) previous = i;
-        const bool badStart = at < paragraph.size() && mayNotStartLine(codePointAt(paragraph, at));
-        const bool badEnd = mayNotEndLine(codePointAt(paragraph, previous));
-        if (!badStart && !badEnd) return at;
+        const char32_t next = at < paragraph.size() ? codePointAt(paragraph, at) : 0, last = codePointAt(paragraph, previous);
+        const bool badStart = mayNotStartLine(next);
+        const bool badEnd = mayNotEndLine(last);
+        // A Latin word or number ("ID", "2024") inside Japanese text moves down whole.
+        const bool insideWord = isWordCharacter(last) && isWordCharacter(next);
+        if (!badStart && !badEnd && !insideWord) return at;
         at = previous;
     }
     return end;

@@ -122,6 +122,7 @@ TEST_F(LabelLayout, NoLineStartsWithClosingPunctuationOrEndsWithAnOpeningBracket
         {"あいうえおかきくけ「こさ", "あいうえおかきくけ|「こさ"},           // opening bracket at a line end
         {"あいうえおかきくけこさ！", "あいうえおかきくけこ|さ！"},           // the break is elsewhere
         {"！！！！！！！！！！！！", "！！！！！！！！！！|！！"},           // nowhere better to break
+        {"あいうえおかきくけID12", "あいうえおかきくけ|ID12"},                 // a Latin word stays whole
     };
     for (const Case& c : cases) {
         Label* label = Label::create(c.text, FontCache::kDefaultFont, 28, {300, 0});
