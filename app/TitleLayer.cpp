@@ -167,10 +167,13 @@ void TitleLayer::openSupportMail()
 {
     const std::string body =
         GlobalConfig::sharedObject()->userId + "\n▽▼▽▼▽▼以下にお問い合せ内容を記述して下さい▽▼▽▼▽▼\n\n";
-    const std::string& address = Settings::shared().supportMail;
-    if (Mailer::openMailer(address, "MR.BRASKOVEL Appサポート", body)) return;
     // Without a mail program the player still learns where to write.
-    GDTAlert::show("お問い合わせ", std::string(kNoMailerMessage) + address, "", "ＯＫ", this, nullptr);
+    RefPtr<TitleLayer> self(this);
+    auto showAddress = [self] {
+        if (self->isRunning())
+            GDTAlert::show("お問い合わせ", std::string(kNoMailerMessage) + Settings::shared().supportMail, "", "ＯＫ", self.get(), nullptr);
+    };
+    if (!Mailer::openMailer(Settings::shared().supportMail, "MR.BRASKOVEL Appサポート", body, showAddress)) showAddress();
 }
 
 void TitleLayer::askTakeOver()

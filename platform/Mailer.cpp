@@ -29,7 +29,8 @@ std::string MailerBridge::mailtoURL(const std::string& to, const std::string& su
         + "&body=" + url_text::percentEncode(crlfLines(body));
 }
 
-bool MailerBridge::openMailer(const std::string& to, const std::string& subject, const std::string& body)
+bool MailerBridge::openMailer(const std::string& to, const std::string& subject, const std::string& body,
+                              std::function<void()> onNoProgram)
 {
-    return SystemOpener::openURL(mailtoURL(to, subject, body));
+    return SystemOpener::openURL(mailtoURL(to, subject, body), std::move(onNoProgram));
 }

@@ -271,22 +271,33 @@ TEST_F(TitleTest, SupportMailCarriesTheUserId)
     }
 }
 
-// Without a mail program the button shows the support address instead of doing nothing.
+// Without a mail program the button shows the support address instead of doing nothing:
+// whether the opener cannot start at all or starts and finds no program for the address.
 TEST_F(TitleTest, SupportMailWithoutAMailProgramShowsTheAddress)
 {
-    SystemOpener::setLauncher([this](const std::vector<std::string>& argv) {
-        opened.push_back(argv);
-        return false;
-    });
-    ASSERT_TRUE(driver.tapFrame("main_mail.png"));
-    settle();
-    ASSERT_EQ(opened.size(), 1u) << "the mail program is tried first";
-    EXPECT_TRUE(textVisible("support@example.com")) << driver.describeScreen();
-    EXPECT_TRUE(textVisible("お問い合わせ"));
-    ASSERT_TRUE(driver.tapText("ＯＫ"));
-    settle();
-    EXPECT_FALSE(GDTAlert::isDisplayed());
-    EXPECT_TRUE(onTitle());
+    for (const bool openerStarts : {false, true}) {
+        SCOPED_TRACE(openerStarts ? "the opener fails afterwards" : "no opener");
+        opened.clear();
+        if (openerStarts) {
+            SystemOpener::setLauncher({});
+            SystemOpener::setCommand("false");
+        } else {
+            SystemOpener::setLauncher([this](const std::vector<std::string>& argv) {
+                opened.push_back(argv);
+                return false;
+            });
+        }
+        ASSERT_TRUE(driver.tapFrame("main_mail.png"));
+        EXPECT_TRUE(playUntil([&] { return textVisible("support@example.com"); }, 10)) << driver.describeScreen();
+        if (!openerStarts) EXPECT_EQ(opened.size(), 1u) << "the mail program is tried first";
+        EXPECT_TRUE(textVisible("お問い合わせ"));
+        settle();
+        ASSERT_TRUE(driver.tapText("ＯＫ"));
+        settle();
+        EXPECT_FALSE(GDTAlert::isDisplayed());
+        EXPECT_TRUE(onTitle());
+    }
+    SystemOpener::setCommand("");
 }
 
 // No server: the network error, and the title stays usable.
