@@ -134,7 +134,7 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
 void InputBridge::handleKey(const SDL_Keysym& key)
 {
     auto& input = engine::TextInput::shared();
-    const bool control = (key.mod & KMOD_CTRL) != 0;
+    const bool control = (key.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
     switch (key.sym) {
     case SDLK_BACKSPACE: input.deleteBackward(); break;
     case SDLK_DELETE: input.deleteForward(); break;

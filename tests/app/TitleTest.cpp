@@ -289,7 +289,9 @@ TEST_F(TitleTest, SupportMailWithoutAMailProgramShowsTheAddress)
         }
         ASSERT_TRUE(driver.tapFrame("main_mail.png"));
         EXPECT_TRUE(playUntil([&] { return textVisible("support@example.com"); }, 10)) << driver.describeScreen();
-        if (!openerStarts) EXPECT_EQ(opened.size(), 1u) << "the mail program is tried first";
+        if (!openerStarts) {
+            EXPECT_EQ(opened.size(), 1u) << "the mail program is tried first";
+        }
         EXPECT_TRUE(textVisible("お問い合わせ"));
         settle();
         ASSERT_TRUE(driver.tapText("ＯＫ"));
