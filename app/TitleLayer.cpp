@@ -170,8 +170,11 @@ void TitleLayer::openSupportMail()
     // Without a mail program the player still learns where to write.
     RefPtr<TitleLayer> self(this);
     auto showAddress = [self] {
-        if (self->isRunning())
-            GDTAlert::show("お問い合わせ", std::string(kNoMailerMessage) + Settings::shared().supportMail, "", "ＯＫ", self.get(), nullptr);
+        if (!self->isRunning()) return;
+        const std::string& address = Settings::shared().supportMail;
+        // No address configured: there is nothing to show but the missing program.
+        const std::string message = address.empty() ? std::string(kNoMailer) : std::string(kNoMailer) + "\n" + kWriteTo + address;
+        GDTAlert::show("お問い合わせ", message, "", "ＯＫ", self.get(), nullptr);
     };
     if (!Mailer::openMailer(Settings::shared().supportMail, "MR.BRASKOVEL Appサポート", body, showAddress)) showAddress();
 }

@@ -5,6 +5,7 @@
 #include "engine/FileUtils.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
+#include "engine/Settings.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/Value.h"
 #include "engine/TextField.h"
@@ -273,12 +274,18 @@ TEST_F(TitleTest, SupportMailCarriesTheUserId)
 
 // Without a mail program the button shows the support address instead of doing nothing:
 // whether the opener cannot start at all or starts and finds no program for the address.
+// Without a configured address only the missing program is told.
 TEST_F(TitleTest, SupportMailWithoutAMailProgramShowsTheAddress)
 {
-    for (const bool openerStarts : {false, true}) {
-        SCOPED_TRACE(openerStarts ? "the opener fails afterwards" : "no opener");
+    struct Case {
+        bool openerStarts;
+        const char* address;
+    };
+    for (const Case& c : {Case{false, "support@example.com"}, Case{true, "support@example.com"}, Case{false, ""}}) {
+        SCOPED_TRACE(std::string(c.openerStarts ? "the opener fails afterwards, " : "no opener, ") + c.address);
         opened.clear();
-        if (openerStarts) {
+        Settings::shared().supportMail = c.address;
+        if (c.openerStarts) {
             SystemOpener::setLauncher({});
             SystemOpener::setCommand("false");
         } else {
@@ -288,11 +295,17 @@ TEST_F(TitleTest, SupportMailWithoutAMailProgramShowsTheAddress)
             });
         }
         ASSERT_TRUE(driver.tapFrame("main_mail.png"));
-        EXPECT_TRUE(playUntil([&] { return textVisible("support@example.com"); }, 10)) << driver.describeScreen();
-        if (!openerStarts) {
+        EXPECT_TRUE(playUntil([&] { return textVisible(TitleLayer::kNoMailer); }, 10)) << driver.describeScreen();
+        if (!c.openerStarts) {
             EXPECT_EQ(opened.size(), 1u) << "the mail program is tried first";
         }
         EXPECT_TRUE(textVisible("お問い合わせ"));
+        if (*c.address) {
+            EXPECT_TRUE(textVisible(c.address));
+            EXPECT_TRUE(textVisible("下記のアドレスまでお問い合わせ下さい。"));
+        } else {
+            EXPECT_FALSE(textVisible("下記のアドレス"));
+        }
         settle();
         ASSERT_TRUE(driver.tapText("ＯＫ"));
         settle();
