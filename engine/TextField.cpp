@@ -172,6 +172,15 @@ void TextField::placeCaret()
     underline_->setVisible(!composition_.empty());
 }
 
+Rect TextField::caretSceneRect() const
+{
+    if (!caretNode_) return {};
+    const Size size = caretNode_->contentSize();
+    const Vec2 low = caretNode_->convertToWorldSpace({0, 0});
+    const Vec2 high = caretNode_->convertToWorldSpace({size.width, size.height});
+    return Rect(std::min(low.x, high.x), std::min(low.y, high.y), std::abs(high.x - low.x), std::abs(high.y - low.y));
+}
+
 void TextField::restartBlink()
 {
     if (!caretNode_) return;

@@ -46,6 +46,8 @@ public:
     float textInset() const { return inset_; }
     // The insertion point, in bytes of string(): always at a character boundary.
     size_t caretPosition() const { return caret_; }
+    // The caret's rectangle in scene coordinates (where an IME puts its candidate window).
+    Rect caretSceneRect() const;
 
     bool attachWithIME();
     void detachWithIME();

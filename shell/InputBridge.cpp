@@ -1,9 +1,13 @@
 #include "shell/InputBridge.h"
 
 #include "engine/Director.h"
+#include "engine/TextField.h"
 #include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
 #include "platform/WebView.h"
+
+#include <algorithm>
+#include <cmath>
 
 using engine::TouchDispatcher;
 using engine::TouchPoint;
@@ -165,6 +169,40 @@ void InputBridge::followTextFocus()
         else
             SDL_StopTextInput();
     });
+}
+
+bool InputBridge::caretWindowRect(SDL_Window* window, SDL_Rect& rect)
+{
+    engine::TextField* field = engine::TextInput::shared().focused();
+    if (!field || !window)
+        return false;
+    const engine::Rect caret = field->caretSceneRect();
+    auto& director = engine::Director::shared();
+    // Design units to drawable pixels (origin top left), then to window points.
+    const float scale = director.contentScale();
+    const float height = director.frameSize().height;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &pw, &ph);
+    const float sx = pw > 0 ? static_cast<float>(w) / static_cast<float>(pw) : 1.0f;
+    const float sy = ph > 0 ? static_cast<float>(h) / static_cast<float>(ph) : 1.0f;
+    const float left = caret.origin.x * scale, top = height - (caret.origin.y + caret.size.height) * scale;
+    rect.x = static_cast<int>(std::lround(left * sx));
+    rect.y = static_cast<int>(std::lround(top * sy));
+    rect.w = std::max(1, static_cast<int>(std::lround(caret.size.width * scale * sx)));
+    rect.h = std::max(1, static_cast<int>(std::lround(caret.size.height * scale * sy)));
+    return true;
+}
+
+void InputBridge::followCaret(SDL_Window* window)
+{
+    SDL_Rect rect{};
+    if (!caretWindowRect(window, rect))
+        return;
+    if (rect.x == caretRect_.x && rect.y == caretRect_.y && rect.w == caretRect_.w && rect.h == caretRect_.h)
+        return;
+    caretRect_ = rect;
+    SDL_SetTextInputRect(&rect);
 }
 
 void InputBridge::cancelAll()

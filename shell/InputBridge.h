@@ -18,6 +18,12 @@ public:
     bool handle(const SDL_Event& event, SDL_Window* window);
     // Starts and stops SDL text input as text fields take and give up the keyboard.
     void followTextFocus();
+    // Tells SDL where the focused field's caret is, so the IME's candidate window opens
+    // beside it; once a round of events, only when the caret has moved.
+    void followCaret(SDL_Window* window);
+    // The caret's rectangle in window points, as SDL_SetTextInputRect takes it; false
+    // without a focused field.
+    static bool caretWindowRect(SDL_Window* window, SDL_Rect& rect);
     // Lifts every touch that is down (the window lost the input).
     void cancelAll();
     // Dispatches the touches queued: consecutive events of one phase (fingers that touch down
@@ -40,4 +46,5 @@ private:
     int nextFingerId_ = 1;
     Phase batchPhase_ = Phase::Began;
     std::vector<engine::TouchPoint> batch_;
+    SDL_Rect caretRect_{-1, -1, 0, 0};
 };

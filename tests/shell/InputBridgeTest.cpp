@@ -1,6 +1,7 @@
 #include "engine/Director.h"
 #include "engine/FontCache.h"
 #include "engine/TextField.h"
+#include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/render/GraphicsContext.h"
 #include "shell/InputBridge.h"
@@ -146,4 +147,32 @@ TEST_F(InputBridgeTest, EditingKeysAndPasteReachTheFocusedField)
     }
     key(SDLK_RETURN);
     EXPECT_FALSE(field->isEditing());
+}
+
+// The IME's candidate window goes where the caret is: the rectangle handed to SDL maps back
+// (through the same conversion as the mouse) onto the caret, and follows it as it moves.
+TEST_F(InputBridgeTest, TextInputRectangleFollowsTheCaret)
+{
+    SDL_Rect rect{};
+    EXPECT_FALSE(InputBridge::caretWindowRect(context->window(), rect)) << "no focused field";
+    RefPtr<TextField> field(TextField::create("名前", FontCache::kDefaultFont, 24, {300, 40}));
+    ASSERT_TRUE(field);
+    field->setPosition({400, 300});
+    field->attachWithIME();
+    int previousX = -1;
+    for (const char* typed : {"", "ab", "abcdef"}) {
+        TextInput::shared().insertText(typed);
+        ASSERT_TRUE(InputBridge::caretWindowRect(context->window(), rect));
+        const Rect caret = field->caretSceneRect();
+        int pw = 0, ph = 0, w = 0, h = 0;
+        SDL_GL_GetDrawableSize(context->window(), &pw, &ph);
+        SDL_GetWindowSize(context->window(), &w, &h);
+        const float toPixels = w > 0 ? float(pw) / float(w) : 1.0f;
+        const Vec2 bottomLeft = Director::shared().convertToDesign({rect.x * toPixels, (rect.y + rect.h) * toPixels});
+        EXPECT_NEAR(bottomLeft.x, caret.origin.x, 1.5f) << typed;
+        EXPECT_NEAR(bottomLeft.y, caret.origin.y, 1.5f) << typed;
+        EXPECT_GT(rect.x, previousX) << typed;
+        previousX = rect.x;
+    }
+    field->detachWithIME();
 }
