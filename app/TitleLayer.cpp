@@ -163,7 +163,16 @@ void TitleLayer::openSupportMail()
 {
     const std::string body =
         GlobalConfig::sharedObject()->userId + "\n▽▼▽▼▽▼以下にお問い合せ内容を記述して下さい▽▼▽▼▽▼\n\n";
-    Mailer::openMailer(Settings::shared().supportMail, "MR.BRASKOVEL Appサポート", body);
+    // Without a mail program the player still learns where to write.
+    RefPtr<TitleLayer> self(this);
+    auto showAddress = [self] {
+        if (!self->isRunning()) return;
+        const std::string& address = Settings::shared().supportMail;
+        // No address configured: there is nothing to show but the missing program.
+        const std::string message = address.empty() ? std::string(kNoMailer) : std::string(kNoMailer) + "\n" + kWriteTo + address;
+        GDTAlert::show("お問い合わせ", message, "", "ＯＫ", self.get(), nullptr);
+    };
+    if (!Mailer::openMailer(Settings::shared().supportMail, "MR.BRASKOVEL Appサポート", body, showAddress)) showAddress();
 }
 
 void TitleLayer::askTakeOver()

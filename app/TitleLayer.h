@@ -18,6 +18,10 @@ public:
     static constexpr const char* kVersion = "1.1.0";
     // The newest version this program accepts without the update notice.
     static constexpr double kVersionNumber = 1.1;
+    // The support mail without a mail program: the first line, then the second and the
+    // address when one is configured.
+    static constexpr const char* kNoMailer = "メールアプリが見つかりませんでした。";
+    static constexpr const char* kWriteTo = "下記のアドレスまでお問い合わせ下さい。\n\n";
 
     static engine::Scene* scene();
     static TitleLayer* create();

@@ -46,6 +46,24 @@ void blendOver(Image& image, SDL_Surface* surface, int dx, int dy)
     SDL_FreeSurface(rgba);
 }
 
+// The font's style for the time of one layout or drawing: fonts are shared by every label.
+class FontStyle {
+public:
+    FontStyle(TTF_Font* font, bool bold) : font_(bold ? font : nullptr)
+    {
+        if (font_) TTF_SetFontStyle(font_, TTF_STYLE_BOLD);
+    }
+    ~FontStyle()
+    {
+        if (font_) TTF_SetFontStyle(font_, TTF_STYLE_NORMAL);
+    }
+    FontStyle(const FontStyle&) = delete;
+    FontStyle& operator=(const FontStyle&) = delete;
+
+private:
+    TTF_Font* font_;
+};
+
 } // namespace
 
 Label::Label() = default;
@@ -72,7 +90,10 @@ bool Label::relayout()
         return false;
     }
     int wrap = dimensions_.width > 0 ? std::max(1, int(dimensions_.width) - 2 * outlineWidth_) : 0;
-    layout_ = layoutText(font, text_, wrap);
+    {
+        FontStyle style(font, bold_);
+        layout_ = layoutText(font, text_, wrap);
+    }
     Size size(dimensions_.width > 0 ? dimensions_.width : float(layout_.width + 2 * outlineWidth_),
               dimensions_.height > 0 ? dimensions_.height : float(layout_.height + 2 * outlineWidth_));
     if (layout_.lines.empty() && dimensions_.height <= 0) size.height = 0;
@@ -104,6 +125,13 @@ void Label::setFontSize(float size)
 void Label::setDimensions(const Size& dimensions)
 {
     dimensions_ = dimensions;
+    relayout();
+}
+
+void Label::setBold(bool bold)
+{
+    if (bold == bold_) return;
+    bold_ = bold;
     relayout();
 }
 
@@ -144,6 +172,7 @@ void Label::rasterize()
         return;
     }
     Image image(w, h);
+    FontStyle style(font, bold_);
     int o = outlineWidth_;
     int top = o;
     if (vAlignment_ == TextVAlignment::Center) top = (h - layout_.height) / 2;

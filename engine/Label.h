@@ -37,6 +37,10 @@ public:
     TextHAlignment horizontalAlignment() const { return hAlignment_; }
     TextVAlignment verticalAlignment() const { return vAlignment_; }
 
+    // Bold glyphs (the font's own emboldening), measured and drawn alike.
+    void setBold(bool bold);
+    bool isBold() const { return bold_; }
+
     // Width 0 removes the outline.
     void enableOutline(const Color3B& color, int width);
     void disableOutline() { enableOutline(outlineColor_, 0); }
@@ -66,6 +70,7 @@ private:
     Size dimensions_;
     TextHAlignment hAlignment_ = TextHAlignment::Left;
     TextVAlignment vAlignment_ = TextVAlignment::Top;
+    bool bold_ = false;
     int outlineWidth_ = 0;
     Color3B outlineColor_ = Color3B::black();
     TextLayout layout_;

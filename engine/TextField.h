@@ -10,12 +10,16 @@
 
 namespace engine {
 
-// A one-label text entry: shows the placeholder while empty, the text (or one "*" per
-// character in masked mode) otherwise, with the IME's composition after it. A tap inside it
-// takes the keyboard; return gives it back and reports the text.
+// A one-line text entry: shows the placeholder while empty, the text (or one "*" per
+// character in masked mode) otherwise, with the IME's composition (underlined) at the caret.
+// While it has the keyboard a caret blinks at the insertion point. A tap inside it takes the
+// keyboard; return gives it back and reports the text.
 class TextField : public Node, public TargetedTouchDelegate {
 public:
     static constexpr int kDefaultTouchPriority = -130;
+    static constexpr int kCaretTag = 1;
+    static constexpr int kCompositionTag = 2;
+    static constexpr float kBlinkSeconds = 0.5f;
     using Callback = std::function<void(TextField*)>;
 
     TextField();
@@ -37,6 +41,13 @@ public:
     // In characters; 0 = no limit.
     void setMaxLength(size_t length) { maxLength_ = length; }
     const std::string& composition() const { return composition_; }
+    // Room between the field's left and right edges and its text (placeholder included).
+    void setTextInset(float inset);
+    float textInset() const { return inset_; }
+    // The insertion point, in bytes of string(): always at a character boundary.
+    size_t caretPosition() const { return caret_; }
+    // The caret's rectangle in scene coordinates (where an IME puts its candidate window).
+    Rect caretSceneRect() const;
 
     bool attachWithIME();
     void detachWithIME();
@@ -54,6 +65,10 @@ public:
     void insertText(const std::string& utf8);
     void setComposition(const std::string& utf8);
     void deleteBackward();
+    void deleteForward();
+    void moveCaret(CaretMove move);
+    // Inserts clipboard text at the caret; line breaks in it are dropped (a one-line field).
+    void paste(const std::string& utf8);
     void submit();
 
     Label* label() const { return label_.get(); }
@@ -71,15 +86,23 @@ private:
     friend class TextInput;
     void lostFocus();
     void refresh();
+    void placeCaret();
+    void restartBlink();
+    void changed();
     bool contains(const Vec2& worldPoint) const;
 
     RefPtr<Label> label_;
+    RefPtr<Node> caretNode_;
+    RefPtr<Node> underline_;
     std::string text_;
     std::string placeholder_;
     std::string composition_;
     Color3B textColor_ = Color3B::black();
     Color3B placeholderColor_{128, 128, 128};
     Size dimensions_;
+    TextHAlignment alignment_ = TextHAlignment::Left;
+    float inset_ = 0;
+    size_t caret_ = 0;
     bool masked_ = false;
     size_t maxLength_ = 0;
     bool touchEnabled_ = true;

@@ -25,6 +25,21 @@ void TextInput::deleteBackward()
     if (focused_) focused_->deleteBackward();
 }
 
+void TextInput::deleteForward()
+{
+    if (focused_) focused_->deleteForward();
+}
+
+void TextInput::moveCaret(CaretMove move)
+{
+    if (focused_) focused_->moveCaret(move);
+}
+
+void TextInput::paste(const std::string& utf8)
+{
+    if (focused_) focused_->paste(utf8);
+}
+
 void TextInput::submit()
 {
     if (focused_) focused_->submit();

@@ -7,8 +7,10 @@ namespace engine {
 
 class TextField;
 
-// The one keyboard: the shell forwards text, IME composition, backspace and return here, and
-// they go to the field that has focus (none: they are dropped).
+enum class CaretMove { Left, Right, Home, End };
+
+// The one keyboard: the shell forwards text, IME composition, editing keys and pasted text
+// here, and they go to the field that has focus (none: they are dropped).
 class TextInput {
 public:
     static TextInput& shared();
@@ -17,7 +19,11 @@ public:
     // The IME's text still being composed; empty when composition ends.
     void setComposition(const std::string& utf8);
     void deleteBackward();
+    void deleteForward();
     void submit();
+    void moveCaret(CaretMove move);
+    // Clipboard text; inserted at the caret like typing, without its line breaks.
+    void paste(const std::string& utf8);
 
     TextField* focused() const { return focused_; }
     bool isActive() const { return focused_ != nullptr; }

@@ -205,12 +205,106 @@ private:
     bool pendingSpace_ = false;
 };
 
+// Splits the text into styled blocks as the tags open and close them.
+class BlockBuilder {
+public:
+    void start(HtmlBlock::Kind kind)
+    {
+        finish();
+        current_.kind = kind;
+    }
+    void setBold(bool opening) { bold_ = std::max(0, bold_ + (opening ? 1 : -1)); }
+    void text(std::string_view piece, bool preformatted)
+    {
+        for (char c : piece) {
+            if (c == '\r')
+                continue;
+            if (!preformatted && isSpace(c)) {
+                pendingSpace_ = true;
+                continue;
+            }
+            if (c == '\n') {
+                lineBreak();
+                continue;
+            }
+            // A collapsed space belongs to the text before it (plain before bold stays plain).
+            if (pendingSpace_ && !empty() && lastChar() != '\n')
+                current_.runs.back().text += ' ';
+            pendingSpace_ = false;
+            append(c);
+        }
+    }
+    void lineBreak()
+    {
+        pendingSpace_ = false;
+        if (!empty())
+            append('\n');
+    }
+    std::vector<HtmlBlock> done()
+    {
+        finish();
+        return std::move(blocks_);
+    }
+
+private:
+    bool empty() const { return current_.runs.empty(); }
+    char lastChar() const { return current_.runs.back().text.back(); }
+    void append(char c)
+    {
+        if (current_.runs.empty() || current_.runs.back().bold != (bold_ > 0))
+            current_.runs.push_back({{}, bold_ > 0});
+        current_.runs.back().text += c;
+    }
+    void finish()
+    {
+        // Trailing line breaks carry nothing.
+        while (!current_.runs.empty()) {
+            std::string& last = current_.runs.back().text;
+            while (!last.empty() && last.back() == '\n')
+                last.pop_back();
+            if (!last.empty())
+                break;
+            current_.runs.pop_back();
+        }
+        if (!current_.runs.empty())
+            blocks_.push_back(std::move(current_));
+        current_ = HtmlBlock{};
+        pendingSpace_ = false;
+    }
+    HtmlBlock current_;
+    std::vector<HtmlBlock> blocks_;
+    int bold_ = 0;
+    bool pendingSpace_ = false;
+};
+
+HtmlBlock::Kind blockKind(const std::string& tag)
+{
+    if (tag == "h1")
+        return HtmlBlock::Kind::Heading1;
+    if (tag == "h2")
+        return HtmlBlock::Kind::Heading2;
+    if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '3' && tag[1] <= '6')
+        return HtmlBlock::Kind::Heading3;
+    if (tag == "li")
+        return HtmlBlock::Kind::ListItem;
+    return HtmlBlock::Kind::Paragraph;
+}
+
 } // namespace
+
+std::string HtmlBlock::text() const
+{
+    std::string out;
+    for (const HtmlRun& run : runs)
+        out += run.text;
+    return out;
+}
 
 HtmlText extractHtmlText(std::string_view html)
 {
     HtmlText page;
     TextBuilder builder;
+    BlockBuilder blocks;
     std::string skipUntil;  // inside <script>, <style>, <title>: the closing tag we wait for
     std::string titleText;
     int preDepth = 0;
@@ -222,6 +316,7 @@ HtmlText extractHtmlText(std::string_view html)
         if (inLink)
             link.text += decoded;
         builder.text(decoded, preDepth > 0);
+        blocks.text(decoded, preDepth > 0);
     };
     while (i < html.size()) {
         size_t open = html.find('<', i);
@@ -273,6 +368,9 @@ HtmlText extractHtmlText(std::string_view html)
         }
         if (name == "br") {
             builder.lineBreak();
+            blocks.lineBreak();
+        } else if (name == "b" || name == "strong") {
+            blocks.setBold(!closing);
         } else if (name == "a") {
             if (!closing) {
                 inLink = true;
@@ -282,11 +380,14 @@ HtmlText extractHtmlText(std::string_view html)
                 if (!link.href.empty()) {
                     page.links.push_back(link);
                     builder.text(" [" + std::to_string(page.links.size()) + "]", false);
+                    blocks.text(" [" + std::to_string(page.links.size()) + "]", false);
                 }
             }
         } else if (isBlockTag(name)) {
             if (name == "pre")
                 preDepth = std::max(0, preDepth + (closing ? -1 : 1));
+            // A closing tag ends its block; what follows is a plain paragraph until the next tag.
+            blocks.start(closing ? HtmlBlock::Kind::Paragraph : blockKind(name));
             if (name == "li" && !closing) {
                 builder.newLine();
                 builder.text("・", false);
@@ -308,6 +409,7 @@ HtmlText extractHtmlText(std::string_view html)
     tidyTitle.text(page.title, false);
     page.title = tidyTitle.finish();
     page.text = builder.finish();
+    page.blocks = blocks.done();
     return page;
 }
 

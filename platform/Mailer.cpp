@@ -29,8 +29,8 @@ std::string MailerBridge::mailtoURL(const std::string& to, const std::string& su
         + "&body=" + url_text::percentEncode(crlfLines(body));
 }
 
-void MailerBridge::openMailer(const std::string& to, const std::string& subject, const std::string& body)
+bool MailerBridge::openMailer(const std::string& to, const std::string& subject, const std::string& body,
+                              std::function<void()> onNoProgram)
 {
-    // Nothing comes back from the composer, so a failure to start it is not reported.
-    SystemOpener::openURL(mailtoURL(to, subject, body));
+    return SystemOpener::openURL(mailtoURL(to, subject, body), std::move(onNoProgram));
 }

@@ -1,9 +1,16 @@
 #include "platform/SystemOpener.h"
 
+#include "platform/MainThread.h"
 #include "platform/Process.h"
+
+#include <atomic>
+#include <memory>
+#include <sys/wait.h>
 #include "platform/UrlText.h"
 
 namespace {
+
+constexpr int kRunning = -1;
 
 std::string& openerCommand()
 {
@@ -21,13 +28,32 @@ SystemOpener::Launcher& launcher()
 
 bool SystemOpener::openURL(const std::string& address)
 {
+    return openURL(address, nullptr);
+}
+
+bool SystemOpener::openURL(const std::string& address, std::function<void()> onFailed)
+{
     std::string kind = url_text::scheme(address);
     if (kind != "http" && kind != "https" && kind != "mailto")
         return false;
     std::vector<std::string> argv{openerCommand(), url_text::encodeUnsafeBytes(address)};
     if (launcher())
         return launcher()(argv);
-    return process::spawnDetached(argv);
+    if (!onFailed)
+        return process::spawnDetached(argv);
+    // The reaper thread only records the status; the main thread acts on it.
+    auto status = std::make_shared<std::atomic<int>>(kRunning);
+    if (!process::spawnDetached(argv, [status](int s) { *status = WIFEXITED(s) ? WEXITSTATUS(s) : 128; }))
+        return false;
+    main_thread::pollUntil([status, onFailed = std::move(onFailed)] {
+        const int s = status->load();
+        if (s == kRunning)
+            return false;
+        if (s != 0)
+            onFailed();
+        return true;
+    });
+    return true;
 }
 
 void SystemOpener::setCommand(const std::string& command)

@@ -1,5 +1,10 @@
 #include "platform/WebView.h"
 
+#include "engine/FontCache.h"
+#include "engine/render/TextLayout.h"
+
+#include <cmath>
+
 #include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -24,6 +29,7 @@ constexpr const char* kFont = "fonts/MTLmr3m.ttf";
 constexpr float kTextSize = 22;
 constexpr float kPadding = 16;
 constexpr float kParagraphGap = 14;
+constexpr float kListIndent = 24;
 constexpr float kTapSlop = 5;
 // Above every game overlay, as a platform view over the game's surface is.
 constexpr int kZOrder = INT_MAX;
@@ -176,6 +182,7 @@ void WebView::showMessage(const std::string& message)
 {
     page_ = HtmlText{};
     page_.text = message;
+    page_.blocks.push_back({HtmlBlock::Kind::Paragraph, {{message, false}}});
     base_.clear();
     scroll_ = 0;
     layout();
@@ -199,21 +206,40 @@ void WebView::layout()
         content_->addChild(label);
         cursor += label->contentSize().height + kParagraphGap;
     };
-    // One label per paragraph keeps every texture small whatever the page's length.
-    size_t start = 0;
-    const std::string& text = page_.text;
-    while (start < text.size()) {
-        size_t end = text.find("\n\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string paragraph = text.substr(start, end - start);
-        if (!paragraph.empty()) {
-            Label* label = Label::create(paragraph, kFont, kTextSize, {width, 0});
-            if (label)
-                label->setColor(Color3B::black());
-            place(label);
+    // One label per block (per styled piece of a line where bold and plain text mix) keeps
+    // every texture small whatever the page's length.
+    for (const HtmlBlock& block : page_.blocks) {
+        const float size = block.kind == HtmlBlock::Kind::Heading1 ? kTextSize * 1.45f
+            : block.kind == HtmlBlock::Kind::Heading2                 ? kTextSize * 1.25f
+            : block.kind == HtmlBlock::Kind::Heading3                 ? kTextSize * 1.1f
+                                                                      : kTextSize;
+        const bool heading = block.kind != HtmlBlock::Kind::Paragraph && block.kind != HtmlBlock::Kind::ListItem;
+        const float indent = block.kind == HtmlBlock::Kind::ListItem ? kListIndent : 0;
+        if (indent > 0) {
+            if (Label* bullet = Label::create("・", kFont, size)) {
+                bullet->setColor(Color3B::black());
+                bullet->setAnchorPoint({0, 1});
+                bullet->setPosition({kPadding, -cursor});
+                content_->addChild(bullet);
+            }
         }
-        start = end + 2;
+        const float blockWidth = std::max(1.0f, width - indent);
+        bool mixed = false;
+        for (const HtmlRun& run : block.runs)
+            mixed = mixed || run.bold != block.runs.front().bold;
+        if (!mixed) {
+            Label* label = Label::create(block.text(), kFont, size, {blockWidth, 0});
+            if (!label)
+                continue;
+            label->setColor(Color3B::black());
+            label->setBold(heading || block.runs.front().bold);
+            label->setAnchorPoint({0, 1});
+            label->setPosition({kPadding + indent, -cursor});
+            content_->addChild(label);
+            cursor += label->contentSize().height + (heading ? kParagraphGap / 2 : kParagraphGap);
+            continue;
+        }
+        cursor += placeMixedBlock(block, size, kPadding + indent, cursor, blockWidth) + kParagraphGap;
     }
     for (size_t i = 0; i < page_.links.size(); ++i) {
         const HtmlLink& link = page_.links[i];
@@ -228,6 +254,54 @@ void WebView::layout()
     contentHeight_ = cursor;
     scroll_ = std::clamp(scroll_, 0.0f, maxScroll());
     content_->setPosition({0, size.height + scroll_});
+}
+
+float WebView::placeMixedBlock(const HtmlBlock& block, float size, float left, float top, float width)
+{
+    // Wrapped as plain text, then each line drawn piece by piece in its runs' styles.
+    const std::string text = block.text();
+    std::vector<std::pair<size_t, bool>> starts;  // byte offset where each run starts, bold
+    size_t offset = 0;
+    for (const HtmlRun& run : block.runs) {
+        starts.emplace_back(offset, run.bold);
+        offset += run.text.size();
+    }
+    auto boldAt = [&](size_t at) {
+        bool bold = false;
+        for (auto [start, b] : starts)
+            if (start <= at)
+                bold = b;
+        return bold;
+    };
+    TTF_Font* font = FontCache::shared().font(kFont, int(std::lround(size)));
+    const TextLayout lines = layoutText(font, text, int(width));
+    float y = top;
+    size_t searchFrom = 0;
+    for (const TextLine& line : lines.lines) {
+        size_t at = text.find(line.text, searchFrom);
+        if (at == std::string::npos)
+            at = searchFrom;
+        searchFrom = at + line.text.size();
+        float x = left;
+        size_t i = 0;
+        while (i < line.text.size()) {
+            const bool bold = boldAt(at + i);
+            size_t j = i;
+            while (j < line.text.size() && boldAt(at + j) == bold)
+                ++j;
+            if (Label* piece = Label::create(line.text.substr(i, j - i), kFont, size)) {
+                piece->setColor(Color3B::black());
+                piece->setBold(bold);
+                piece->setAnchorPoint({0, 1});
+                piece->setPosition({x, -y});
+                content_->addChild(piece);
+                x += piece->contentSize().width;
+            }
+            i = j;
+        }
+        y += float(lines.lineHeight);
+    }
+    return y - top;
 }
 
 float WebView::maxScroll() const

@@ -60,6 +60,8 @@ private:
     void show(const std::string& html, const std::string& base);
     void showMessage(const std::string& message);
     void layout();
+    // Lays out a block that mixes bold and plain runs; returns its height.
+    float placeMixedBlock(const HtmlBlock& block, float size, float left, float top, float width);
     bool containsScenePoint(engine::Vec2 point) const;
     void openLink(size_t index);
     void finishFetch();

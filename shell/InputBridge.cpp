@@ -1,9 +1,13 @@
 #include "shell/InputBridge.h"
 
 #include "engine/Director.h"
+#include "engine/TextField.h"
 #include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
 #include "platform/WebView.h"
+
+#include <algorithm>
+#include <cmath>
 
 using engine::TouchDispatcher;
 using engine::TouchPoint;
@@ -124,13 +128,34 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
         engine::TextInput::shared().setComposition(event.edit.text);
         return true;
     case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_BACKSPACE)
-            engine::TextInput::shared().deleteBackward();
-        else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
-            engine::TextInput::shared().submit();
+        handleKey(event.key.keysym);
         return true;
     default:
         return false;
+    }
+}
+
+void InputBridge::handleKey(const SDL_Keysym& key)
+{
+    auto& input = engine::TextInput::shared();
+    const bool control = (key.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    switch (key.sym) {
+    case SDLK_BACKSPACE: input.deleteBackward(); break;
+    case SDLK_DELETE: input.deleteForward(); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: input.submit(); break;
+    case SDLK_LEFT: input.moveCaret(engine::CaretMove::Left); break;
+    case SDLK_RIGHT: input.moveCaret(engine::CaretMove::Right); break;
+    case SDLK_HOME: input.moveCaret(engine::CaretMove::Home); break;
+    case SDLK_END: input.moveCaret(engine::CaretMove::End); break;
+    case SDLK_v:
+        if (control && input.isActive() && SDL_HasClipboardText()) {
+            char* text = SDL_GetClipboardText();
+            if (text) input.paste(text);
+            SDL_free(text);
+        }
+        break;
+    default: break;
     }
 }
 
@@ -144,6 +169,40 @@ void InputBridge::followTextFocus()
         else
             SDL_StopTextInput();
     });
+}
+
+bool InputBridge::caretWindowRect(SDL_Window* window, SDL_Rect& rect)
+{
+    engine::TextField* field = engine::TextInput::shared().focused();
+    if (!field || !window)
+        return false;
+    const engine::Rect caret = field->caretSceneRect();
+    auto& director = engine::Director::shared();
+    // Design units to drawable pixels (origin top left), then to window points.
+    const float scale = director.contentScale();
+    const float height = director.frameSize().height;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &pw, &ph);
+    const float sx = pw > 0 ? static_cast<float>(w) / static_cast<float>(pw) : 1.0f;
+    const float sy = ph > 0 ? static_cast<float>(h) / static_cast<float>(ph) : 1.0f;
+    const float left = caret.origin.x * scale, top = height - (caret.origin.y + caret.size.height) * scale;
+    rect.x = static_cast<int>(std::lround(left * sx));
+    rect.y = static_cast<int>(std::lround(top * sy));
+    rect.w = std::max(1, static_cast<int>(std::lround(caret.size.width * scale * sx)));
+    rect.h = std::max(1, static_cast<int>(std::lround(caret.size.height * scale * sy)));
+    return true;
+}
+
+void InputBridge::followCaret(SDL_Window* window)
+{
+    SDL_Rect rect{};
+    if (!caretWindowRect(window, rect))
+        return;
+    if (rect.x == caretRect_.x && rect.y == caretRect_.y && rect.w == caretRect_.w && rect.h == caretRect_.h)
+        return;
+    caretRect_ = rect;
+    SDL_SetTextInputRect(&rect);
 }
 
 void InputBridge::cancelAll()

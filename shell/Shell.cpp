@@ -189,6 +189,8 @@ void Shell::handleEvents()
             input_.handle(event, context_->window());
     }
     input_.flush();
+    if (context_)
+        input_.followCaret(context_->window());
 }
 
 bool Shell::finishFrame()

@@ -13,6 +13,7 @@
 #include "engine/actions/Actions.h"
 #include "widgets/ScrollNode.h"
 
+#include <algorithm>
 #include <climits>
 
 using namespace engine;
@@ -20,6 +21,8 @@ using namespace engine;
 namespace {
 constexpr const char* kFont = "fonts/MTLmr3m.ttf";
 constexpr float kOpenSeconds = 0.2f;
+constexpr float kFieldTextInset = 12;
+constexpr float kFieldWindowY = 450;
 // Without the picture the dialog still works: the window keeps a usable size.
 constexpr Size kFallbackWindowSize{600, 400};
 } // namespace
@@ -147,12 +150,16 @@ void GDTAlert::addButton(int tag, const std::string& caption, float x)
 void GDTAlert::addField(int tag, const std::string& hint, float y)
 {
     const float W = window_->contentSize().width;
+    float boxWidth = W;
     if (Sprite* base = Sprite::create("alert_input.png")) {
         base->setPosition({W / 2, y});
         window_->addChild(base);
+        boxWidth = std::min(W, base->contentSize().width);
     }
     if (auto* field = TextField::create(hint, kFont, 24, {W, 40})) {
         field->setTextColor(Color3B::black());
+        // The field spans the window; its text starts inside the input box, clear of its border.
+        field->setTextInset((W - boxWidth) / 2 + kFieldTextInset);
         // The dialog takes every touch itself and focuses its fields.
         field->setTouchEnabled(false);
         field->setPosition({W / 2, y});
@@ -209,7 +216,10 @@ bool GDTAlert::touchBegan(Touch* touch)
             TextField* f = field(tag);
             if (!f || !nodeContainsTouch(*f, *touch)) continue;
             f->attachWithIME();
-            window_->setPosition({Director::shared().visibleSize().width / 2, 450});
+            // Up out of the keyboard's way, but never so far that the title leaves the screen.
+            const Size screen = Director::shared().visibleSize();
+            const float top = screen.height - window_->contentSize().height / 2;
+            window_->setPosition({screen.width / 2, std::max(screen.height / 2, std::min(kFieldWindowY, top))});
         }
     }
     if (scroller_) scroller_->touchesBegan({touch});

@@ -11,18 +11,40 @@ namespace content {
 namespace {
 
 constexpr int kGap = 2;
+constexpr int kMaxSide = 4096;
 
-int powerOfTwoAtLeast(int v)
+int roundUp(int v, int step)
 {
-    int p = 1;
-    while (p < v)
-        p *= 2;
-    return p;
+    return (v + step - 1) / step * step;
 }
 
 std::string rect(int x, int y, int w, int h)
 {
     return "{{" + std::to_string(x) + "," + std::to_string(y) + "},{" + std::to_string(w) + "," + std::to_string(h) + "}}";
+}
+
+} // namespace
+
+namespace {
+
+// Shelves of one texture width: the frames in the given order, left to right, a new shelf
+// when one is full. Returns the height used.
+int shelve(const std::vector<std::pair<std::string, const Canvas*>>& frames, const std::vector<size_t>& order, int width,
+           std::vector<PackedFrame>& placed)
+{
+    int x = kGap, y = kGap, shelf = 0;
+    for (size_t i : order) {
+        const Canvas& c = *frames[i].second;
+        if (x + c.width() + kGap > width) {
+            x = kGap;
+            y += shelf + kGap;
+            shelf = 0;
+        }
+        placed[i] = {frames[i].first, x, y, c.width(), c.height()};
+        x += c.width() + kGap;
+        shelf = std::max(shelf, c.height());
+    }
+    return y + shelf + kGap;
 }
 
 } // namespace
@@ -39,28 +61,25 @@ PackedAtlas packAtlas(const std::vector<std::pair<std::string, const Canvas*>>& 
     int widest = 1;
     for (auto& [name, canvas] : frames)
         widest = std::max(widest, canvas->width() + 2 * kGap);
-    // Start wide, then halve while a square of the halved width still holds twice the frames' area.
-    long long area = 0;
-    for (auto& [name, canvas] : frames)
-        area += static_cast<long long>(canvas->width() + kGap) * (canvas->height() + kGap);
-    int width = std::max(powerOfTwoAtLeast(maxWidth), powerOfTwoAtLeast(widest));
-    while (width / 2 >= std::max(widest, 64) && static_cast<long long>(width / 2) * (width / 2) >= area * 2)
-        width /= 2;
-
-    int x = kGap, y = kGap, shelf = 0;
-    for (size_t i : order) {
-        const Canvas& c = *frames[i].second;
-        if (x + c.width() + kGap > width) {
-            x = kGap;
-            y += shelf + kGap;
-            shelf = 0;
+    // Textures are sampled clamped and without mipmaps, so any size works: try widths in
+    // steps of 64 up to the limit and keep the smallest texture (the first of equal ones).
+    const int limit = std::max(maxWidth, widest);
+    long long best = -1;
+    int bestWidth = limit;
+    std::vector<PackedFrame> trial(frames.size());
+    for (int width = std::min(limit, roundUp(std::max(widest, 64), 64)); width <= limit; width += 64) {
+        const int height = roundUp(shelve(frames, order, width, trial), 4);
+        const long long area = static_cast<long long>(width) * height;
+        // Narrow and tall is only taken while every GL profile still accepts the height.
+        if ((best < 0 || area < best) && (height <= kMaxSide || width == limit)) {
+            best = area;
+            bestWidth = width;
         }
-        atlas.frames[i] = {frames[i].first, x, y, c.width(), c.height()};
-        x += c.width() + kGap;
-        shelf = std::max(shelf, c.height());
+        if (width + 64 > limit && width != limit)
+            width = limit - 64;
     }
-    int height = std::max(powerOfTwoAtLeast(y + shelf + kGap), 64);
-    atlas.texture = Canvas(width, height);
+    const int height = std::max(roundUp(shelve(frames, order, bestWidth, atlas.frames), 4), 4);
+    atlas.texture = Canvas(bestWidth, height);
     for (size_t i = 0; i < frames.size(); ++i)
         atlas.texture.draw(*frames[i].second, atlas.frames[i].x, atlas.frames[i].y);
     return atlas;

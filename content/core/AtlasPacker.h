@@ -18,7 +18,8 @@ struct PackedAtlas {
 };
 
 // Shelf packing: tallest first (ties by input order), a gap of 2 pixels against bleeding under
-// linear filtering, the texture grown to powers of two so every GL profile accepts it.
+// linear filtering, at the width (at most maxWidth, unless a frame is wider) that gives the
+// smallest texture; sides are multiples of 4, not powers of two.
 PackedAtlas packAtlas(const std::vector<std::pair<std::string, const Canvas*>>& frames, int maxWidth = 2048);
 
 // The sprite-frame property list (format 3) describing `atlas` with its texture file name.

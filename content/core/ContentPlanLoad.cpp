@@ -2,6 +2,7 @@
 
 #include "content/core/ContentError.h"
 #include "content/core/FramePainter.h"
+#include "content/core/TutorialPages.h"
 #include "content/core/SafeName.h"
 #include "content/core/SourceChecks.h"
 
@@ -33,6 +34,7 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
     ContentPlan plan;
     plan.sourceDir_ = sourceDir;
     plan.manifest_ = parseManifest(readSource(sourceDir + "/frames.txt"), "frames.txt");
+    applyTutorialPages(plan.manifest_.pictures, parseTutorialPages(readSource(sourceDir + "/tutorials.txt"), "tutorials.txt"));
     plan.master_ = loadMasterData(readSource(sourceDir + "/master/avator.json"), readSource(sourceDir + "/master/weapon.json"),
                                   readSource(sourceDir + "/master/enemy.json"), readSource(sourceDir + "/master/skins.json"));
     plan.sounds_ = parseSounds(readSource(sourceDir + "/sounds.txt"), "sounds.txt");

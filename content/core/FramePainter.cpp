@@ -1,5 +1,8 @@
 #include "content/core/FramePainter.h"
 
+#include "content/core/CurrencyBar.h"
+#include "content/core/TutorialPages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -251,12 +254,12 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         // Fully transparent: used as an invisible picture and as the eraser fallback.
     } else if (kind == "button" || kind == "tab") {
         paintButton(c, text, name, style, caption);
+    } else if (style == "bar.currency") {
+        paintCurrencyBar(c);
     } else if (kind == "panel" || kind == "bar") {
         paintPanel(c, text, style, caption);
-    } else if (kind == "bg" && contains(style, "logo")) {
-        // The title picture carries the game's name as its logo.
-        paintBackground(c, text, name, "");
-        text.drawCentered(c, caption, width / 2.0f, height * 0.55f, width * 2 / 3, height / 8, {255, 240, 200, 255}, 3, {60, 40, 90, 255});
+    } else if (kind == "page") {
+        paintTutorialPage(c, text, caption);
     } else if (kind == "bg") {
         paintBackground(c, text, name, caption);
     } else if (kind == "title") {

@@ -128,6 +128,37 @@ bool Driver::type(const std::string& text)
     return true;
 }
 
+bool Driver::paste(const std::string& text)
+{
+    auto& input = TextInput::shared();
+    if (!input.isActive())
+        return false;
+    input.paste(text);
+    return true;
+}
+
+bool Driver::pressKey(const std::string& name)
+{
+    auto& input = TextInput::shared();
+    if (!input.isActive() || !isEditingKey(name))
+        return false;
+    if (name == "left")
+        input.moveCaret(CaretMove::Left);
+    else if (name == "right")
+        input.moveCaret(CaretMove::Right);
+    else if (name == "home")
+        input.moveCaret(CaretMove::Home);
+    else if (name == "end")
+        input.moveCaret(CaretMove::End);
+    else if (name == "backspace")
+        input.deleteBackward();
+    else if (name == "delete")
+        input.deleteForward();
+    else
+        input.submit();
+    return true;
+}
+
 bool Driver::isTextVisible(const std::string& text) const
 {
     return findByText(text) != nullptr;
@@ -249,6 +280,16 @@ bool Driver::runOne(const Command& command, std::string& failure)
         return false;
     case Command::Kind::Type:
         if (type(command.text))
+            return true;
+        failure = "no text field takes text input";
+        return false;
+    case Command::Kind::Paste:
+        if (paste(command.text))
+            return true;
+        failure = "no text field takes text input";
+        return false;
+    case Command::Kind::Key:
+        if (pressKey(command.text))
             return true;
         failure = "no text field takes text input";
         return false;

@@ -53,6 +53,10 @@ public:
     bool tapFrame(const std::string& name);
     // Into the focused text field; false when there is none.
     bool type(const std::string& text);
+    // Clipboard text pasted into the focused field; false when there is none.
+    bool paste(const std::string& text);
+    // An editing key (see isEditingKey) pressed in the focused field; false when there is none.
+    bool pressKey(const std::string& name);
 
     bool isTextVisible(const std::string& text) const;
     bool isFrameVisible(const std::string& name) const;

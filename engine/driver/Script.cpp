@@ -16,7 +16,7 @@ struct Syntax {
     bool takesFile; // a file name follows (quoted or bare)
 };
 
-constexpr std::array<Syntax, 15> kSyntax{{
+constexpr std::array<Syntax, 17> kSyntax{{
     {Command::Kind::Wait, "wait", 1, false, false},
     {Command::Kind::Frames, "frames", 1, false, false},
     {Command::Kind::Tap, "tap", 2, false, false},
@@ -25,6 +25,8 @@ constexpr std::array<Syntax, 15> kSyntax{{
     {Command::Kind::ExpectFrame, "expect-frame", 0, true, false},
     {Command::Kind::Drag, "drag", 5, false, false},
     {Command::Kind::Type, "type", 0, true, false},
+    {Command::Kind::Paste, "paste", 0, true, false},
+    {Command::Kind::Key, "key", 0, false, true},
     {Command::Kind::ExpectText, "expect-text", 0, true, false},
     {Command::Kind::ExpectNoText, "expect-no-text", 0, true, false},
     {Command::Kind::WaitForText, "wait-for-text", 1, true, false},
@@ -148,12 +150,16 @@ bool parseLine(std::string_view line, int number, Command& command, std::string&
             command.text = std::string(reader.word());
         }
         if (command.text.empty()) {
-            problem = name + " expects a file name";
+            problem = name + (command.kind == Command::Kind::Key ? " expects a key name" : " expects a file name");
             return false;
         }
     }
     if (!reader.atEnd()) {
         problem = "unexpected \"" + std::string(reader.word()) + "\" after " + name;
+        return false;
+    }
+    if (command.kind == Command::Kind::Key && !isEditingKey(command.text)) {
+        problem = "key \"" + command.text + "\" is none of left right home end backspace delete return";
         return false;
     }
     bool needsWhole = command.kind == Command::Kind::Frames;
@@ -171,6 +177,14 @@ bool parseLine(std::string_view line, int number, Command& command, std::string&
 }
 
 } // namespace
+
+bool isEditingKey(std::string_view name)
+{
+    for (const char* key : {"left", "right", "home", "end", "backspace", "delete", "return"})
+        if (name == key)
+            return true;
+    return false;
+}
 
 const char* commandName(Command::Kind kind)
 {

@@ -17,6 +17,8 @@ struct Command {
         ExpectFrame,  // expect-frame "NAME"
         Drag,         // drag X1 Y1 X2 Y2 SECONDS
         Type,         // type "TEXT"
+        Paste,        // paste "TEXT" (as Ctrl+V with the text on the clipboard)
+        Key,          // key NAME (left right home end backspace delete return)
         ExpectText,   // expect-text "TEXT"
         ExpectNoText, // expect-no-text "TEXT"
         WaitForText,  // wait-for-text SECONDS "TEXT"
@@ -32,6 +34,8 @@ struct Command {
 };
 
 const char* commandName(Command::Kind kind);
+// The keys `key` can press in a text field.
+bool isEditingKey(std::string_view name);
 
 // Parses a whole script: one command a line; blank lines and lines starting with "#" are
 // skipped. Texts are double-quoted with \" \\ \n escapes; file names may be bare words.

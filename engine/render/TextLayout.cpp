@@ -34,6 +34,64 @@ bool isLatin(std::string_view text, size_t at)
     return c < 0xE2;
 }
 
+// The code point of the UTF-8 sequence at `at` (0 for a broken one).
+char32_t codePointAt(std::string_view text, size_t at)
+{
+    auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = utf8Length(lead);
+    if (length == 1 || at + length > text.size()) return lead < 0x80 ? lead : 0;
+    char32_t c = lead & (0xFF >> (length + 1));
+    for (size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    return c;
+}
+
+} // namespace
+
+bool mayNotStartLine(char32_t c)
+{
+    // Closing brackets, punctuation, the long-vowel mark, iteration marks and small kana.
+    static constexpr std::u32string_view kClosing =
+        U")]}）］｝〕〉》」』】〙〗〟’”｠»"
+        U"、。，．,.・：；:;？！?!‼⁇⁈⁉ｰー～〜…‥"
+        U"ゝゞヽヾ々〻"
+        U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿｧｨｩｪｫｯｬｭｮ"
+        U"%％";
+    return kClosing.find(c) != std::u32string_view::npos;
+}
+
+bool mayNotEndLine(char32_t c)
+{
+    static constexpr std::u32string_view kOpening = U"([{（［｛〔〈《「『【〘〖〝‘“｟«";
+    return kOpening.find(c) != std::u32string_view::npos;
+}
+
+namespace {
+
+bool isWordCharacter(char32_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Moves a break at `end` back so that the next line does not start with closing punctuation,
+// this one does not end with an opening bracket and no Latin word is cut; `start` is where the line begins. When
+// the whole line would move, the break stays (a run of punctuation wider than a line).
+size_t kinsokuBreak(std::string_view paragraph, size_t start, size_t end)
+{
+    size_t at = end;
+    while (at > start) {
+        size_t previous = start;
+        for (size_t i = start; i < at; i += utf8Length(static_cast<unsigned char>(paragraph[i]))) previous = i;
+        const char32_t next = at < paragraph.size() ? codePointAt(paragraph, at) : 0, last = codePointAt(paragraph, previous);
+        const bool badStart = mayNotStartLine(next);
+        const bool badEnd = mayNotEndLine(last);
+        // A Latin word or number ("ID", "2024") inside Japanese text moves down whole.
+        const bool insideWord = isWordCharacter(last) && isWordCharacter(next);
+        if (!badStart && !badEnd && !insideWord) return at;
+        at = previous;
+    }
+    return end;
+}
+
 void wrapParagraph(TTF_Font* font, std::string_view paragraph, int maxWidth, std::vector<TextLine>& out)
 {
     size_t start = 0;
@@ -58,6 +116,11 @@ void wrapParagraph(TTF_Font* font, std::string_view paragraph, int maxWidth, std
             out.push_back({std::string(line), measureText(font, line)});
             start = lastSpace + 1;
         } else {
+            const size_t at = kinsokuBreak(paragraph, start, end);
+            if (at != end) {
+                end = at;
+                width = measureText(font, paragraph.substr(start, end - start));
+            }
             out.push_back({std::string(paragraph.substr(start, end - start)), width});
             start = end;
             // A space that caused the break would start the next line.

@@ -22,8 +22,15 @@ struct TextLayout {
 
 // Splits at "\n" and, when `maxWidth` > 0, wraps so that no line is wider: between any two
 // characters (Japanese has no spaces), at the last space of the line when the character
-// that overflows is Latin. Widths come from the font itself, so they equal what is drawn.
+// that overflows is Latin. Japanese line-breaking rules hold: no line starts with closing
+// punctuation, a small kana or the long-vowel mark, and none ends with an opening bracket (the
+// characters before move down with it). Widths come from the font itself, so they equal what
+// is drawn.
 TextLayout layoutText(TTF_Font* font, std::string_view text, int maxWidth);
+
+// The characters the line-breaking rules keep off the start / the end of a line.
+bool mayNotStartLine(char32_t c);
+bool mayNotEndLine(char32_t c);
 
 // Width in pixels of one run of text.
 int measureText(TTF_Font* font, std::string_view text);

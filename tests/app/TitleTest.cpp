@@ -5,11 +5,13 @@
 #include "engine/FileUtils.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
+#include "engine/Settings.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/Value.h"
 #include "engine/TextField.h"
 #include "platform/Mailer.h"
 #include "platform/OpenUDIDBridge.h"
+#include "platform/SystemOpener.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
 
@@ -271,6 +273,49 @@ TEST_F(TitleTest, SupportMailCarriesTheUserId)
                   MailerBridge::mailtoURL("support@example.com", "MR.BRASKOVEL Appサポート",
                                           id + "\n▽▼▽▼▽▼以下にお問い合せ内容を記述して下さい▽▼▽▼▽▼\n\n"));
     }
+}
+
+// Without a mail program the button shows the support address instead of doing nothing:
+// whether the opener cannot start at all or starts and finds no program for the address.
+// Without a configured address only the missing program is told.
+TEST_F(TitleTest, SupportMailWithoutAMailProgramShowsTheAddress)
+{
+    struct Case {
+        bool openerStarts;
+        const char* address;
+    };
+    for (const Case& c : {Case{false, "support@example.com"}, Case{true, "support@example.com"}, Case{false, ""}}) {
+        SCOPED_TRACE(std::string(c.openerStarts ? "the opener fails afterwards, " : "no opener, ") + c.address);
+        opened.clear();
+        Settings::shared().supportMail = c.address;
+        if (c.openerStarts) {
+            SystemOpener::setLauncher({});
+            SystemOpener::setCommand("false");
+        } else {
+            SystemOpener::setLauncher([this](const std::vector<std::string>& argv) {
+                opened.push_back(argv);
+                return false;
+            });
+        }
+        ASSERT_TRUE(driver.tapFrame("main_mail.png"));
+        EXPECT_TRUE(playUntil([&] { return textVisible(TitleLayer::kNoMailer); }, 10)) << driver.describeScreen();
+        if (!c.openerStarts) {
+            EXPECT_EQ(opened.size(), 1u) << "the mail program is tried first";
+        }
+        EXPECT_TRUE(textVisible("お問い合わせ"));
+        if (*c.address) {
+            EXPECT_TRUE(textVisible(c.address));
+            EXPECT_TRUE(textVisible("下記のアドレスまでお問い合わせ下さい。"));
+        } else {
+            EXPECT_FALSE(textVisible("下記のアドレス"));
+        }
+        settle();
+        ASSERT_TRUE(driver.tapText("ＯＫ"));
+        settle();
+        EXPECT_FALSE(GDTAlert::isDisplayed());
+        EXPECT_TRUE(onTitle());
+    }
+    SystemOpener::setCommand("");
 }
 
 // No server: the network error, and the title stays usable.

@@ -99,3 +99,29 @@ TEST(Atlas, PackerCopiesPixelsToTheFrameRectangle)
         EXPECT_EQ(atlas.texture.at(f.x - 1, f.y).a, 0) << f.name;
     }
 }
+
+// Atlases are packed tightly, since decoding and uploading them is most of the cold start:
+// the texture is little larger than its frames with their gaps, and within every GL
+// profile's limits.
+TEST(Atlas, TexturesAreLittleLargerThanTheirFrames)
+{
+    const GeneratedContent& g = GeneratedContent::shared();
+    for (auto& [atlas, names] : g.plan.catalog().atlasFrames) {
+        if (names.empty())
+            continue;
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(g.text("app/" + atlas + ".plist").c_str())) << atlas;
+        pugi::xml_node frames = valueOf(doc.child("plist").child("dict"), "frames");
+        long long framesArea = 0;
+        for (pugi::xml_node key = frames.child("key"); key; key = key.next_sibling("key")) {
+            int x = 0, y = 0, w = 0, h = 0;
+            std::sscanf(valueOf(key.next_sibling("dict"), "frame").text().get(), "{{%d,%d},{%d,%d}}", &x, &y, &w, &h);
+            framesArea += static_cast<long long>(w + 2) * (h + 2);
+        }
+        const PngSize size = pngSize(g.files.at("app/" + atlas + ".png"));
+        EXPECT_LE(size.width, 2048) << atlas;
+        EXPECT_LE(size.height, 4096) << atlas;
+        EXPECT_LE(static_cast<long long>(size.width) * size.height, framesArea * 5 / 4 + 64 * 64)
+            << atlas << " is " << size.width << " x " << size.height;
+    }
+}

@@ -63,3 +63,36 @@ TEST(HtmlText, ResolvesLinksAgainstThePage)
     for (const Case& c : cases)
         EXPECT_EQ(resolveLink(c.base, c.href), c.resolved) << c.base << " + " << c.href;
 }
+
+// The blocks a styled view draws: kind by tag, bold runs from <b>/<strong>, spaces collapsed
+// into the text before them, line breaks kept.
+TEST(HtmlText, SplitsIntoStyledBlocks)
+{
+    using Kind = HtmlBlock::Kind;
+    struct Case {
+        const char* html;
+        std::vector<std::pair<Kind, std::string>> blocks;  // kind, runs as "text" or "*bold*"
+    };
+    auto describe = [](const HtmlBlock& block) {
+        std::string out;
+        for (const HtmlRun& run : block.runs) out += run.bold ? "*" + run.text + "*" : run.text;
+        return out;
+    };
+    const Case cases[] = {
+        {"<h1>一</h1><h2>二</h2><h3>三</h3><h5>五</h5><p>本文</p>",
+         {{Kind::Heading1, "一"}, {Kind::Heading2, "二"}, {Kind::Heading3, "三"}, {Kind::Heading3, "五"}, {Kind::Paragraph, "本文"}}},
+        {"<ul><li>a</li><li><strong>b</strong></li></ul>", {{Kind::ListItem, "a"}, {Kind::ListItem, "*b*"}}},
+        {"<p>第1条 <b>本規約</b> は<br>適用</p>", {{Kind::Paragraph, "第1条 *本規約 *は\n適用"}}},
+        {"<p>  a \n  b  </p>after<br>", {{Kind::Paragraph, "a b"}, {Kind::Paragraph, "after"}}},
+        {"<b>unclosed <p>still bold", {{Kind::Paragraph, "*unclosed*"}, {Kind::Paragraph, "*still bold*"}}},
+        {"<p></p><p> </p>", {}},
+    };
+    for (const Case& c : cases) {
+        const HtmlText page = extractHtmlText(c.html);
+        ASSERT_EQ(page.blocks.size(), c.blocks.size()) << c.html;
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            EXPECT_EQ(page.blocks[i].kind, c.blocks[i].first) << c.html;
+            EXPECT_EQ(describe(page.blocks[i]), c.blocks[i].second) << c.html;
+        }
+    }
+}

@@ -1,9 +1,12 @@
 #include "platform/Mailer.h"
+#include "platform/MainThread.h"
 #include "platform/SystemOpener.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,4 +87,30 @@ TEST(SystemOpenerSpawn, MissingOpenerProgramFails)
     EXPECT_FALSE(SystemOpener::openURL("https://example.com/"));
     SystemOpener::setCommand("");
     EXPECT_EQ(SystemOpener::command(), "xdg-open");
+}
+
+// Whether a mail program took the address: an opener that cannot start fails at once, one
+// that ends with a failure status (no program for mailto:) is reported on the main thread
+// afterwards, and one that succeeds is not reported.
+TEST(SystemOpenerSpawn, MailerReportsWhenNoProgramTookTheAddress)
+{
+    struct Case {
+        const char* opener;
+        bool started;
+        bool reported;
+    };
+    const Case cases[] = {{"gdt-no-such-opener", false, false}, {"false", true, true}, {"true", true, false}};
+    SystemOpener::setLauncher({});
+    for (const Case& c : cases) {
+        SystemOpener::setCommand(c.opener);
+        bool reported = false;
+        EXPECT_EQ(Mailer::openMailer("support@example.com", "件名", "本文", [&] { reported = true; }), c.started) << c.opener;
+        for (int i = 0; i < 500 && main_thread::pendingCount() > 0; ++i) {
+            main_thread::pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(main_thread::pendingCount(), 0u) << c.opener << " was never reaped";
+        EXPECT_EQ(reported, c.reported) << c.opener;
+    }
+    SystemOpener::setCommand("");
 }

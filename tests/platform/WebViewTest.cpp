@@ -1,7 +1,9 @@
 #include "engine/Director.h"
+#include "engine/Label.h"
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/driver/Driver.h"
+#include "engine/driver/SceneQuery.h"
 #include "platform/MainThread.h"
 #include "platform/SystemOpener.h"
 #include "platform/WebView.h"
@@ -10,11 +12,15 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 using namespace engine;
+using engine::driver::sceneBounds;
+using engine::driver::visibleNodes;
+using engine::driver::VisibleNode;
 using engine::driver::Driver;
 
 namespace {
@@ -75,13 +81,60 @@ TEST_F(WebViewTest, LocalPageShowsItsTextUntilDestroyed)
     view->loadFile(writePage("terms.html", "<h1>利用規約</h1><p>第1条 <b>本規約</b>は<br>適用されます。</p>"));
     driver.advanceFrames(1);
     EXPECT_TRUE(driver.isTextVisible("利用規約"));
-    EXPECT_TRUE(driver.isTextVisible("第1条 本規約は\n適用されます。"));
+    // The bold word is a piece of its own within the paragraph's line.
+    EXPECT_TRUE(driver.isTextVisible("第1条 "));
+    EXPECT_TRUE(driver.isTextVisible("適用されます。"));
+    auto* bold = dynamic_cast<Label*>(driver.findByText("本規約"));
+    ASSERT_TRUE(bold);
+    EXPECT_TRUE(bold->isBold());
     EXPECT_EQ(view->position(), Vec2(60, 100));
 
     view->destroy();
     view = nullptr;
     driver.advanceFrames(1);
     EXPECT_FALSE(driver.isTextVisible("利用規約"));
+}
+
+// Headings show larger and bold (h1 > h2 > h3 > text), list items as a bulleted, indented
+// list, and <b>/<strong> bold, as read from the driver's dump.
+TEST_F(WebViewTest, HeadingsListsAndStrongTextAreStyled)
+{
+    view = WebView::create();
+    view->setRect(0, 0, 840, 600);
+    view->loadFile(writePage("styled.html",
+                             "<h1>見出し一</h1><h2>見出し二</h2><h3>見出し三</h3><p>本文です。</p>"
+                             "<ul><li>項目その一</li><li><strong>強調の項目</strong></li></ul><p><b>太字の段落</b></p>"));
+    driver.advanceFrames(1);
+    struct Case {
+        const char* text;
+        bool bold;
+    };
+    const Case cases[] = {{"見出し一", true}, {"見出し二", true}, {"見出し三", true}, {"本文です。", false},
+                          {"項目その一", false}, {"強調の項目", true}, {"太字の段落", true}};
+    std::map<std::string, Rect> bounds;
+    for (const Case& c : cases) {
+        auto* label = dynamic_cast<Label*>(driver.findByText(c.text));
+        ASSERT_TRUE(label) << c.text;
+        EXPECT_EQ(label->isBold(), c.bold) << c.text;
+        bounds[c.text] = sceneBounds(label);
+    }
+    EXPECT_GT(bounds["見出し一"].size.height, bounds["見出し二"].size.height);
+    EXPECT_GT(bounds["見出し二"].size.height, bounds["見出し三"].size.height);
+    EXPECT_GT(bounds["見出し三"].size.height, bounds["本文です。"].size.height);
+    // Items are indented past a bullet on their line; paragraphs are not.
+    EXPECT_GT(bounds["項目その一"].origin.x, bounds["本文です。"].origin.x + 10);
+    EXPECT_FLOAT_EQ(bounds["強調の項目"].origin.x, bounds["項目その一"].origin.x);
+    EXPECT_FLOAT_EQ(bounds["太字の段落"].origin.x, bounds["本文です。"].origin.x);
+    int bullets = 0;
+    for (const VisibleNode& node : visibleNodes())
+        if (node.node->displayedText() == "・") {
+            ++bullets;
+            EXPECT_LT(node.bounds.origin.x, bounds["項目その一"].origin.x);
+        }
+    EXPECT_EQ(bullets, 2);
+    // Blocks follow each other down the page.
+    EXPECT_GT(bounds["見出し一"].origin.y, bounds["見出し二"].origin.y);
+    EXPECT_GT(bounds["項目その一"].origin.y, bounds["強調の項目"].origin.y);
 }
 
 // The view follows the scene that is shown, as a platform view floats over the game.

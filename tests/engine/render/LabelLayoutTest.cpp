@@ -101,3 +101,44 @@ TEST_F(LabelLayout, LatinBreaksAtSpacesAndNoLineIsWiderThanTheBox)
     for (const auto& line : words.lines) EXPECT_NE(line.text.back(), ' ');
     EXPECT_EQ(joined(layoutText(font, cases[1].text, cases[1].width), ""), cases[1].text);
 }
+
+// Japanese line breaking: in a 300-wide box ten 28-px characters fit, and a break before a
+// character that may not start a line (or after one that may not end it) moves back.
+TEST_F(LabelLayout, NoLineStartsWithClosingPunctuationOrEndsWithAnOpeningBracket)
+{
+    struct Case {
+        const char* text;
+        const char* lines;  // joined with "|"
+    };
+    const Case cases[] = {
+        {"あいうえおかきくけこさしす", "あいうえおかきくけこ|さしす"},     // nothing to keep apart
+        {"あいうえおかきくけこ！さしす", "あいうえおかきくけ|こ！さしす"},   // exclamation
+        {"あいうえおかきくけこ。さ", "あいうえおかきくけ|こ。さ"},           // full stop
+        {"あいうえおかきくけこ、さ", "あいうえおかきくけ|こ、さ"},           // comma
+        {"あいうえおかきくけこ」さ", "あいうえおかきくけ|こ」さ"},           // closing bracket
+        {"アイウエオカキクケコーサ", "アイウエオカキクケ|コーサ"},           // long-vowel mark
+        {"アイウエオカキクケコッサ", "アイウエオカキクケ|コッサ"},           // small kana
+        {"あいうえおかきくけこ」。さ", "あいうえおかきくけ|こ」。さ"},       // two in a row
+        {"あいうえおかきくけ「こさ", "あいうえおかきくけ|「こさ"},           // opening bracket at a line end
+        {"あいうえおかきくけこさ！", "あいうえおかきくけこ|さ！"},           // the break is elsewhere
+        {"！！！！！！！！！！！！", "！！！！！！！！！！|！！"},           // nowhere better to break
+        {"あいうえおかきくけID12", "あいうえおかきくけ|ID12"},                 // a Latin word stays whole
+    };
+    for (const Case& c : cases) {
+        Label* label = Label::create(c.text, FontCache::kDefaultFont, 28, {300, 0});
+        ASSERT_TRUE(label);
+        EXPECT_EQ(joined(label->layout(), "|"), c.lines) << c.text;
+        for (const TextLine& line : label->layout().lines) EXPECT_LE(line.width, 300) << c.text;
+    }
+
+    // The take-over question as its dialog shows it: the "！" stays with "プレゼント".
+    Label* message = Label::create("Marvoskeld Appをご利用いただいている場合はお持ちのポイントを引継ぎすることが出来ます。\n"
+                                   "引継ぎをしていただいた方にはアプリで使える鍵をプレゼント！\nデータ引継ぎを致しますか？",
+                                   FontCache::kDefaultFont, 20, {560, 0});
+    ASSERT_TRUE(message);
+    for (const TextLine& line : message->layout().lines) {
+        ASSERT_FALSE(line.text.empty());
+        EXPECT_NE(line.text.rfind("！", 0), 0u) << line.text;
+        EXPECT_NE(line.text.rfind("。", 0), 0u) << line.text;
+    }
+}
