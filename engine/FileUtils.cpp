@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -159,6 +160,16 @@ bool FileUtils::writeFileAtomic(const std::string& path, std::string_view bytes,
 
     // One fixed temporary name per target: a write killed half-way leaves at most this one file,
     // which the next write of the same target replaces instead of adding another.
+    // A device or pipe (a dump sent to /dev/stdout, say) is written in place: renaming over it
+    // would put a plain file where the device was, for every program on the machine.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool written = writeAll(fd, bytes);
+        return ::close(fd) == 0 && written;
+    }
+
     std::string temp = (dir.empty() ? std::string() : dir.string() + "/") + "." + target.filename().string() + ".tmp";
     // Threads writing the same target would otherwise unlink each other's temporary file.
     static std::mutex writeMutex;

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace engine;
@@ -113,6 +116,28 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWhole)
     EXPECT_FALSE(FileUtils::writeFileAtomic(path + "/", "y"));
     EXPECT_EQ(FileUtils::readFileAt((root / "nothing").string(), &ok), "");
     EXPECT_FALSE(ok);
+}
+
+// A pipe or device given as the target is written through, never replaced by a plain file.
+TEST_F(FileUtilsTest, AtomicWriteKeepsAPipeAPipe)
+{
+    fs::create_directories(root / "p");
+    std::string fifo = (root / "p" / "out").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reading end is open before the write, so neither side blocks and a wrong rename fails
+    // the checks instead of hanging.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(FileUtils::writeFileAtomic(fifo, "through the pipe"));
+    char buffer[64] = {};
+    ssize_t got = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    std::string received(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+    EXPECT_EQ(received, "through the pipe");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "p"), fs::directory_iterator()), 1);
 }
 
 TEST(FileUtilsPathTest, ConfinedRelativePaths)

@@ -460,14 +460,15 @@ TEST_F(DriverTest, ScriptLinesWaitForRegisteredWork)
     driver.setFrameHook([&] { return ++frames > 0; });
     driver.setExpectTimeout(0);  // only the idle wait may let frames pass here
     struct Case {
-        const char* line;
+        std::string line;
         int workFrames;
         int framesAfter;  // frames the line lets pass
     };
+    const std::string dumpFile = (std::filesystem::temp_directory_path() / ("gdt_idle_dump_" + std::to_string(::getpid()) + ".json")).string();
     const Case cases[] = {
         {"expect-text \"届いた\"", 40, 40},
         {"tap-text \"届いた\"", 25, 26},  // the tap itself is one frame
-        {"dump /dev/null", 12, 12},
+        {"dump " + dumpFile, 12, 12},
         {"wait-idle", 30, 30},
         {"wait 0.25", 300, 15},
         {"frames 7", 300, 7},
@@ -486,6 +487,7 @@ TEST_F(DriverTest, ScriptLinesWaitForRegisteredWork)
     }
     EXPECT_EQ(page->pressed, std::vector<std::string>{}) << "the tap case pressed before the list was cleared";
     EXPECT_TRUE(IdlingResources::idle());
+    std::filesystem::remove(dumpFile);
 }
 
 // Past the idle time-out the line fails and says what was still running.
