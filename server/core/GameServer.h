@@ -14,10 +14,10 @@ struct Response;
 namespace server {
 
 class ContentFiles;
-class Database;
 class FaultInjector;
 class GameApi;
 class ServerSecret;
+class Store;
 struct StarterKit;
 
 // One process: the game API at "/gdt", the content files at "/content/", and, when enabled, the
@@ -48,7 +48,7 @@ private:
     void controlInfo(const httplib::Request& req, httplib::Response& res);
 
     ServerOptions options_;
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<Store> store_;
     std::unique_ptr<ServerSecret> secret_;
     std::unique_ptr<StarterKit> starter_;
     std::unique_ptr<GameApi> api_;

@@ -2,7 +2,6 @@
 
 #include "server/core/Accounts.h"
 #include "server/core/Command.h"
-#include "server/core/Database.h"
 #include "server/core/RequestFields.h"
 #include "server/core/ServerSecret.h"
 #include "server/core/UserInfo.h"
@@ -26,7 +25,13 @@ void addTutorials(CommandContext& ctx) {
     ctx.reply.AddMember("tutorial", list, ctx.allocator());
 }
 
+// How stale the recorded login time may get before a refresh writes it: a player returning to
+// the home page again and again then costs reads only.
+constexpr int64_t kLastLoginResolution = 600;
+
 // "login" and "home" refresh the whole player state; "login" with an empty id makes the account.
+// They write only what changed (a new account, a new push token, a stale login time, tutorials
+// handed out), so the usual refresh is a read.
 void refresh(CommandContext& ctx, bool mayCreate) {
     const std::string userId = requireString(ctx.request, "userId");
     const std::string token = optionalString(ctx.request, "token");
@@ -34,21 +39,25 @@ void refresh(CommandContext& ctx, bool mayCreate) {
     if (token.size() > kMaxTokenLength || osType.size() > 64) {
         throw CommandFailure("リクエストが正しくありません。");
     }
+    const int64_t time = now();
     if (userId.empty() && mayCreate) {
-        ctx.account = createAccount(ctx.db, ctx.starter, now());
+        ctx.account = createAccount(ctx.db, ctx.starter, time);
     } else if (auto found = findAccount(ctx.db, userId)) {
         ctx.account = *found;
     } else {
         throw CommandFailure("ユーザー情報が見つかりません。");
     }
-    ctx.db.prepare("UPDATE accounts SET last_login = ?1, token = ?2, os_type = ?3 WHERE id = ?4")
-        .bind(1, now())
-        .bind(2, token)
-        .bind(3, osType)
-        .bind(4, ctx.account.rowId)
-        .run();
+    const Rows seen = ctx.db.query("SELECT token, os_type, last_login FROM accounts WHERE id = $1", {ctx.account.rowId});
+    if (seen.empty()) throw CommandFailure("ユーザー情報が見つかりません。");
+    const bool stale = seen[0].text(0) != token || seen[0].text(1) != osType ||
+                       time - seen[0].integer(2) >= kLastLoginResolution || time < seen[0].integer(2);
+    if (stale) {
+        ctx.db.needWrite();
+        ctx.db.run("UPDATE accounts SET last_login = $1, token = $2, os_type = $3 WHERE id = $4",
+                   {time, token, osType, ctx.account.rowId});
+    }
     writeUserInfo(ctx.db, ctx.account, ctx.reply);
-    addTutorials(ctx);
+    if (hasPendingTutorials(ctx.db, ctx.account)) addTutorials(ctx);
 }
 
 std::string normalisedToken(std::string value) {
@@ -88,17 +97,17 @@ void nameChange(CommandContext& ctx) {
     if (length < 2 || length > 8 || hasControlCharacters(name)) {
         throw CommandFailure("名前は２〜８文字以内で入力して下さい");
     }
-    ctx.db.prepare("UPDATE accounts SET user_name = ?1 WHERE id = ?2").bind(1, name).bind(2, ctx.account.rowId).run();
+    ctx.db.run("UPDATE accounts SET user_name = $1 WHERE id = $2", {name, ctx.account.rowId});
     ctx.reply.AddMember("userName", text(name, ctx.allocator()), ctx.allocator());
 }
 
 } // namespace
 
 void registerAccountCommands(CommandTable& table) {
-    table.add("login", {false, [](CommandContext& ctx) { refresh(ctx, true); }});
-    table.add("home", {false, [](CommandContext& ctx) { refresh(ctx, false); }});
-    table.add("moveUser", {false, moveUser});
-    table.add("getPassword", {true, getPassword});
+    table.add("login", {false, [](CommandContext& ctx) { refresh(ctx, true); }, Access::Read});
+    table.add("home", {false, [](CommandContext& ctx) { refresh(ctx, false); }, Access::Read});
+    table.add("moveUser", {false, moveUser, Access::Read});
+    table.add("getPassword", {true, getPassword, Access::Read});
     table.add("nameChange", {true, nameChange});
 }
 
