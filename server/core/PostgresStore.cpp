@@ -42,7 +42,10 @@ public:
     }
     ~PostgresConnection() override { PQfinish(conn_); }
 
-    void exec(const char* sql) { check(PQexec(conn_, sql), sql); }
+    void exec(const char* sql) {
+        Result result(PQexec(conn_, sql));
+        check(result.get(), sql);
+    }
 
     void begin(Access access) override {
         setAccess(access);
@@ -119,13 +122,13 @@ private:
         const std::string key(sql);
         if (auto it = names_.find(key); it != names_.end()) return it->second;
         std::string name = "s" + std::to_string(names_.size());
-        check(PQprepare(conn_, name.c_str(), key.c_str(), 0, nullptr), sql);
+        Result result(PQprepare(conn_, name.c_str(), key.c_str(), 0, nullptr));
+        check(result.get(), sql);
         return names_.emplace(key, std::move(name)).first->second;
     }
 
-    // Takes ownership of `result`; throws unless it succeeded.
-    void check(PGresult* raw, std::string_view sql) {
-        Result result(raw);
+    // Throws unless `raw` is a success.
+    void check(const PGresult* raw, std::string_view sql) {
         const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
         const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;

@@ -86,11 +86,24 @@ rapidjson::Document call(const RunningServer& server, const std::string& request
     return reply;
 }
 
-ServerTest::ServerTest() = default;
+std::string storeName(const ::testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";
+}
+
+TestDatabase::TestDatabase() {
+    if (!cluster_.running()) throw std::runtime_error("PostgreSQL did not start: " + cluster_.error());
+    url_ = cluster_.createDatabase("gdt");
+    if (url_.empty()) throw std::runtime_error(cluster_.error());
+}
+
+ServerTest::ServerTest(StoreKind store) {
+    if (store == StoreKind::Postgres) database = std::make_unique<TestDatabase>();
+}
 
 server::ServerOptions ServerTest::options() const {
     server::ServerOptions options;
     options.dataDir = dir.path() / "data";
+    if (database) options.databaseUrl = database->url();
     options.contentDir = content.contentDir;
     options.starterFile = content.starterFile;
     options.testControl = true;
