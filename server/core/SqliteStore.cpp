@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <unordered_map>
 
@@ -15,6 +17,19 @@ namespace server {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// Writers queue for the one write lock. SQLite's own busy wait sleeps in steps of up to 100 ms,
+// far longer than a command holds the lock; short sleeps hand the lock on at once.
+int onBusy(void*, int tries) {
+    constexpr int kShortTries = 200; // 200 x 0.1 ms, then 1 ms sleeps up to the time-out
+    if (tries < kShortTries) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return 1;
+    }
+    if (tries - kShortTries > kBusyTimeoutMs) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 bool transient(int code) {
     const int primary = code & 0xff;
@@ -60,7 +75,7 @@ public:
             db_ = nullptr;
             throw ServerError(message);
         }
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_busy_handler(db_, onBusy, nullptr);
         exec("PRAGMA journal_mode=WAL");
         // NORMAL is durable at every checkpoint in WAL mode and never corrupts the file.
         exec("PRAGMA synchronous=NORMAL");

@@ -91,6 +91,12 @@ TEST_P(AccountCommands, CommandsOtherThanLoginNeedAKnownAccount) {
         R"({"mode": "nameChange", "userId": "", "name": "たろう"})",
         R"({"mode": "login", "userId": "nosuchaccount"})",
         R"({"mode": "login", "userId": null})",
+        // Values no store can hold or no client sends: a failure reply, never a fault.
+        R"({"mode": "home", "userId": "ab\u0000cd"})",
+        R"({"mode": "login", "userId": "", "token": "a\u0000b"})",
+        R"({"mode": "login", "userId": "", "osType": 5})",
+        R"({"mode": "login", "userId": "", "token": ["t"]})",
+        R"({"mode": "moveUser", "userId": "", "restoreId": "ab\u0000", "restorePass": "x"})",
     };
     for (const auto& text : cases) {
         auto reply = call(*server, text);

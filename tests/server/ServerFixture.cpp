@@ -71,10 +71,14 @@ HttpResult httpPost(const std::string& url, const std::string& body, const HttpO
 }
 
 rapidjson::Document call(const RunningServer& server, const std::string& requestJson) {
+    return callUrl(server.url("/gdt"), requestJson);
+}
+
+rapidjson::Document callUrl(const std::string& apiUrl, const std::string& requestJson) {
     rapidjson::Document request;
     request.Parse(requestJson.c_str());
     EXPECT_FALSE(request.HasParseError()) << requestJson;
-    const auto result = httpPost(server.url("/gdt"), envelope::requestBody(request));
+    const auto result = httpPost(apiUrl, envelope::requestBody(request));
     EXPECT_EQ(result.code, CURLE_OK);
     EXPECT_EQ(result.status, 200);
     rapidjson::Document reply;

@@ -56,6 +56,8 @@ HttpResult httpPost(const std::string& url, const std::string& body, const HttpO
 
 // Sends one command through the shared codec and decodes the reply; fails the test on transport errors.
 rapidjson::Document call(const RunningServer& server, const std::string& requestJson);
+// The same to any server's "/gdt" address.
+rapidjson::Document callUrl(const std::string& apiUrl, const std::string& requestJson);
 
 // Which store the server keeps its accounts in; command tests run against each.
 enum class StoreKind { Sqlite, Postgres };

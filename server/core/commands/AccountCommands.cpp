@@ -36,7 +36,8 @@ void refresh(CommandContext& ctx, bool mayCreate) {
     const std::string userId = requireString(ctx.request, "userId");
     const std::string token = optionalString(ctx.request, "token");
     const std::string osType = optionalString(ctx.request, "osType");
-    if (token.size() > kMaxTokenLength || osType.size() > 64) {
+    if (token.size() > kMaxTokenLength || osType.size() > 64 || hasControlCharacters(token) ||
+        hasControlCharacters(osType)) {
         throw CommandFailure("リクエストが正しくありません。");
     }
     const int64_t time = now();
