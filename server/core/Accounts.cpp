@@ -89,10 +89,6 @@ std::optional<Account> findAccount(Session& db, std::string_view userId) {
     return Account{rows[0].integer(0), rows[0].text(1)};
 }
 
-bool hasPendingTutorials(Session& db, const Account& account) {
-    return !db.query("SELECT 1 FROM pending_tutorials WHERE account_id = $1 LIMIT 1", {account.rowId}).empty();
-}
-
 std::vector<std::string> takePendingTutorials(Session& db, const Account& account) {
     db.needWrite();
     const Rows rows = db.query("DELETE FROM pending_tutorials WHERE account_id = $1 RETURNING id, tutorial", {account.rowId});

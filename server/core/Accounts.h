@@ -21,7 +21,6 @@ std::optional<Account> findAccount(Session& db, std::string_view userId);
 
 // Tutorial keys waiting for the account; they are removed as they are handed out, and a key
 // taken by one request is never handed out by another (the delete decides, not a prior read).
-bool hasPendingTutorials(Session& db, const Account& account);
 std::vector<std::string> takePendingTutorials(Session& db, const Account& account);
 
 } // namespace server

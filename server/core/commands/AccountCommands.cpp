@@ -40,25 +40,25 @@ void refresh(CommandContext& ctx, bool mayCreate) {
         hasControlCharacters(osType)) {
         throw CommandFailure("リクエストが正しくありません。");
     }
+    if (userId.empty() && !mayCreate) throw CommandFailure("ユーザー情報が見つかりません。");
     const int64_t time = now();
-    if (userId.empty() && mayCreate) {
-        ctx.account = createAccount(ctx.db, ctx.starter, time);
-    } else if (auto found = findAccount(ctx.db, userId)) {
-        ctx.account = *found;
-    } else {
-        throw CommandFailure("ユーザー情報が見つかりません。");
-    }
-    const Rows seen = ctx.db.query("SELECT token, os_type, last_login FROM accounts WHERE id = $1", {ctx.account.rowId});
+    if (userId.empty()) ctx.account = createAccount(ctx.db, ctx.starter, time);
+    // One read decides whether anything must be written.
+    const Rows seen = ctx.db.query(
+        "SELECT a.id, a.user_id, a.token, a.os_type, a.last_login, "
+        "(SELECT count(*) FROM pending_tutorials t WHERE t.account_id = a.id) FROM accounts a WHERE a.user_id = $1",
+        {ctx.account.userId.empty() ? userId : ctx.account.userId});
     if (seen.empty()) throw CommandFailure("ユーザー情報が見つかりません。");
-    const bool stale = seen[0].text(0) != token || seen[0].text(1) != osType ||
-                       time - seen[0].integer(2) >= kLastLoginResolution || time < seen[0].integer(2);
-    if (stale) {
+    const auto row = seen[0];
+    ctx.account = Account{row.integer(0), row.text(1)};
+    const int64_t lastLogin = row.integer(4);
+    if (row.text(2) != token || row.text(3) != osType || time - lastLogin >= kLastLoginResolution || time < lastLogin) {
         ctx.db.needWrite();
         ctx.db.run("UPDATE accounts SET last_login = $1, token = $2, os_type = $3 WHERE id = $4",
                    {time, token, osType, ctx.account.rowId});
     }
     writeUserInfo(ctx.db, ctx.account, ctx.reply);
-    if (hasPendingTutorials(ctx.db, ctx.account)) addTutorials(ctx);
+    if (row.integer(5) > 0) addTutorials(ctx);
 }
 
 std::string normalisedToken(std::string value) {
