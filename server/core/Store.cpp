@@ -3,7 +3,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <iostream>
 #include <random>
 #include <thread>
 
@@ -70,43 +69,70 @@ Store::~Store() = default;
 
 std::unique_ptr<Store::Connection> Store::take() {
     {
-        std::lock_guard<std::mutex> lock(poolMutex_);
+        std::unique_lock<std::mutex> lock(poolMutex_);
+        returned_.wait(lock, [this] { return !idle_.empty() || open_ < kMaxConnections; });
         if (!idle_.empty()) {
             auto connection = std::move(idle_.back());
             idle_.pop_back();
             return connection;
         }
+        ++open_;
     }
-    return connect();
+    try {
+        return connect();
+    } catch (...) {
+        discard();
+        throw;
+    }
 }
 
 void Store::give(std::unique_ptr<Connection> connection) {
-    if (connection->broken()) return;
-    std::lock_guard<std::mutex> lock(poolMutex_);
-    idle_.push_back(std::move(connection));
+    if (connection->broken()) {
+        connection.reset();
+        discard();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(poolMutex_);
+        idle_.push_back(std::move(connection));
+    }
+    returned_.notify_one();
+}
+
+void Store::discard() {
+    {
+        std::lock_guard<std::mutex> lock(poolMutex_);
+        --open_;
+    }
+    returned_.notify_one();
 }
 
 void Store::transact(Access access, const std::function<void(Session&)>& work) {
-    for (int attempt = 1;; ++attempt) {
+    // Hands the connection back on every way out, failures included.
+    struct Lease {
+        Store& store;
         std::unique_ptr<Connection> connection;
+        ~Lease() {
+            if (connection) store.give(std::move(connection));
+        }
+    };
+    for (int attempt = 1;; ++attempt) {
         try {
-            connection = take();
-            connection->begin(access);
+            Lease lease{*this, take()};
+            Connection& connection = *lease.connection;
+            connection.begin(access);
             try {
-                work(*connection);
-                connection->commit();
+                work(connection);
+                connection.commit();
             } catch (...) {
-                connection->rollback();
+                connection.rollback();
                 throw;
             }
-            give(std::move(connection));
             return;
         } catch (const NeedsWrite&) {
-            if (connection) give(std::move(connection));
             if (access == Access::Write) throw ServerError("needWrite() in a write transaction");
             access = Access::Write;
-        } catch (const TransientError& error) {
-            if (connection) give(std::move(connection));
+        } catch (const TransientError&) {
             if (attempt >= kMaxAttempts) throw;
             backOff(attempt);
         }

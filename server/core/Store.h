@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -138,6 +139,11 @@ public:
     std::string integrityProblems();
     virtual std::string describe() const = 0;
 
+    // At most this many connections at once; further commands wait for one to come back. A
+    // database serves a few dozen busy connections better than hundreds.
+    static constexpr size_t kMaxConnections = 32;
+
+
     // What a back end implements; commands only see it as a Session.
     class Connection : public Session {
     public:
@@ -158,8 +164,11 @@ protected:
 private:
     std::unique_ptr<Connection> take();
     void give(std::unique_ptr<Connection> connection);
+    void discard();
     std::mutex poolMutex_;
+    std::condition_variable returned_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    size_t open_ = 0; // idle or in use
 };
 
 // "postgresql://..." opens the shared store; otherwise `dataDir` holds the embedded one.

@@ -1,0 +1,117 @@
+// The store interface itself, on both back ends: what commands rely on beyond plain SQL.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "ServerFixture.h"
+#include "server/core/Store.h"
+
+namespace servertest {
+namespace {
+
+using server::Access;
+using server::Session;
+
+class StoreContract : public ::testing::TestWithParam<StoreKind> {
+protected:
+    ServerTest env{GetParam()};
+    std::unique_ptr<server::Store> store = open();
+
+    std::unique_ptr<server::Store> open() {
+        const auto options = env.options();
+        std::filesystem::create_directories(options.dataDir);
+        auto opened = server::openStore(options.databaseUrl, options.dataDir.string());
+        opened->migrate();
+        opened->transact(Access::Write, [](Session& db) {
+            db.run("INSERT INTO accounts (user_id, friend_id, created_at, last_login) VALUES ($1, $2, 0, 0)", {"u", 1});
+        });
+        return opened;
+    }
+    int64_t ring() {
+        int64_t value = -1;
+        store->transact(Access::Read, [&](Session& db) {
+            value = db.query("SELECT ring FROM accounts WHERE user_id = $1", {"u"})[0].integer(0);
+        });
+        return value;
+    }
+};
+
+TEST_P(StoreContract, TypedRowsAndParametersInAnyOrder) {
+    store->transact(Access::Write, [](Session& db) {
+        // "$2" before "$1", and "$1" twice: parameters are matched by number, not position.
+        EXPECT_EQ(db.run("UPDATE accounts SET user_name = $2, ring = $1, point = $1 WHERE user_id = $3", {7, "名前", "u"}),
+                  1);
+        EXPECT_EQ(db.run("UPDATE accounts SET organization = $1 WHERE user_id = $2", {2.5, "u"}), 1);
+    });
+    store->transact(Access::Read, [](Session& db) {
+        const auto rows = db.query("SELECT user_name, ring, point, organization, NULL FROM accounts WHERE user_id = $1", {"u"});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].text(0), "名前");
+        EXPECT_EQ(rows[0].integer(1), 7);
+        EXPECT_EQ(rows[0].integer(2), 7);
+        EXPECT_DOUBLE_EQ(rows[0].real(3), 2.5);
+        EXPECT_TRUE(rows[0].isNull(4));
+        EXPECT_FALSE(rows[0].isNull(0));
+        EXPECT_TRUE(db.query("SELECT 1 FROM accounts WHERE user_id = $1", {"nobody"}).empty());
+    });
+}
+
+TEST_P(StoreContract, AFailureRollsBackAndGivesTheConnectionBack) {
+    // More failures than the pool holds connections: a lost connection would stall the last call.
+    for (size_t i = 0; i < server::Store::kMaxConnections + 4; ++i) {
+        EXPECT_THROW(store->transact(Access::Write,
+                                     [](Session& db) {
+                                         db.run("UPDATE accounts SET ring = 99 WHERE user_id = $1", {"u"});
+                                         throw std::runtime_error("the command failed");
+                                     }),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(ring(), 0);
+}
+
+TEST_P(StoreContract, AReadCannotChangeAnythingAndNeedWriteRerunsAsAWrite) {
+    EXPECT_ANY_THROW(store->transact(Access::Read, [](Session& db) {
+        db.run("UPDATE accounts SET ring = 5 WHERE user_id = $1", {"u"});
+    }));
+    EXPECT_EQ(ring(), 0);
+
+    std::vector<bool> writable;
+    store->transact(Access::Read, [&](Session& db) {
+        writable.push_back(db.writable());
+        db.needWrite();
+        db.run("UPDATE accounts SET ring = ring + 1 WHERE user_id = $1", {"u"});
+    });
+    EXPECT_EQ(writable, (std::vector<bool>{false, true}));
+    EXPECT_EQ(ring(), 1); // the work ran whole once as a write, not half as a read
+}
+
+TEST_P(StoreContract, ConcurrentIncrementsOfOneRowAllCount) {
+    // Conflicting writers wait or are retried; none is lost or reported as a failure.
+    constexpr int kThreads = 8, kEach = 25;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                try {
+                    store->transact(Access::Write, [](Session& db) {
+                        const int64_t ring = db.query("SELECT ring FROM accounts WHERE user_id = $1", {"u"})[0].integer(0);
+                        db.run("UPDATE accounts SET ring = $1 WHERE user_id = $2", {ring + 1, "u"});
+                    });
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(ring(), kThreads * kEach);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::ValuesIn(kEveryStore), storeName);
+
+} // namespace
+} // namespace servertest
