@@ -1,9 +1,10 @@
 // Keeps N keep-alive connections busy with one game command for a fixed time and reports
 // requests per second, latency and the CPU time the serving processes spent per request.
 //   gdt-bench-api --url http://127.0.0.1:PORT/gdt --mode login|home --connections N --seconds S
-//                 [--cpu-root PID]... [--label TEXT]
+//                 [--cpu-root PID]... [--db-root PID] [--label TEXT]
 // --cpu-root counts that process and all its descendants (server, nginx workers, database
-// backends); the load generator itself is never counted.
+// backends); --db-root (also a --cpu-root) is shown apart as the database's share. The load
+// generator itself is never counted.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
     std::string url, mode = "home", label = "-";
     int connections = 1;
     double seconds = 3;
-    std::vector<int> roots;
+    std::vector<int> roots, dbRoots;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i], value = argv[i + 1];
         if (arg == "--url") url = value;
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
         else if (arg == "--connections") connections = std::max(1, std::atoi(value.c_str()));
         else if (arg == "--seconds") seconds = std::atof(value.c_str());
         else if (arg == "--cpu-root") roots.push_back(std::atoi(value.c_str()));
+        else if (arg == "--db-root") dbRoots.push_back(std::atoi(value.c_str()));
         else if (arg == "--label") label = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
@@ -238,7 +240,11 @@ int main(int argc, char** argv) {
     std::atomic<long> failures{0};
     std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
     std::vector<std::thread> threads;
+    for (int pid : dbRoots) {
+        if (std::find(roots.begin(), roots.end(), pid) == roots.end()) roots.push_back(pid);
+    }
     const double cpuBefore = cpuSeconds(roots);
+    const double dbBefore = cpuSeconds(dbRoots);
     const auto start = Clock::now();
     for (int c = 0; c < connections; ++c) {
         threads.emplace_back([&, c] {
@@ -262,15 +268,19 @@ int main(int argc, char** argv) {
     for (auto& thread : threads) thread.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpuSeconds(roots) - cpuBefore;
+    const double db = cpuSeconds(dbRoots) - dbBefore;
 
     std::vector<double> all;
     for (const auto& list : latencies) all.insert(all.end(), list.begin(), list.end());
     std::sort(all.begin(), all.end());
     auto percentile = [&](double p) { return all.empty() ? 0.0 : all[static_cast<size_t>(p * (all.size() - 1))]; };
     const double rate = static_cast<double>(all.size()) / elapsed;
-    std::printf("%-22s %-6s %5d %10.0f %8.2f %8.2f %10s %6ld\n", label.c_str(), mode.c_str(), connections, rate,
-                percentile(0.5), percentile(0.99),
-                roots.empty() || all.empty() ? "-" : std::to_string(static_cast<int>(cpu * 1e6 / static_cast<double>(all.size()))).c_str(),
+    auto perRequest = [&](const std::vector<int>& which, double seconds) {
+        return which.empty() || all.empty() ? std::string("-")
+                                            : std::to_string(static_cast<long>(seconds * 1e6 / static_cast<double>(all.size())));
+    };
+    std::printf("%-22s %-6s %5d %10.0f %8.2f %8.2f %10s %9s %6ld\n", label.c_str(), mode.c_str(), connections, rate,
+                percentile(0.5), percentile(0.99), perRequest(roots, cpu).c_str(), perRequest(dbRoots, db).c_str(),
                 failures.load());
     return 0;
 }
