@@ -1,11 +1,14 @@
 // The store interface itself, on both back ends: what commands rely on beyond plain SQL.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "ServerFixture.h"
+#include "server/core/ServerSecret.h"
 #include "server/core/Store.h"
 
 namespace servertest {
@@ -109,6 +112,47 @@ TEST_P(StoreContract, ConcurrentIncrementsOfOneRowAllCount) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(ring(), kThreads * kEach);
+}
+
+TEST(StoreFiles, TheDataFolderDatabaseAndKeyAreTheOwnersOnlyWhateverTheyWereBefore) {
+    ServerTest env;
+    const auto data = env.dir.path() / "data";
+    // Left open by an earlier run or an operator: readable by every local user.
+    std::filesystem::create_directories(data);
+    writeFile(data / "server.key", std::string(32, 'k'));
+    writeFile(data / "gdt.sqlite3", "");
+    writeFile(data / "gdt.sqlite3-wal", "");
+    for (const char* name : {"", "server.key", "gdt.sqlite3", "gdt.sqlite3-wal"}) {
+        ASSERT_EQ(::chmod((data / name).c_str(), name[0] ? 0644 : 0755), 0) << name;
+    }
+    RunningServer server(env.options());
+    struct Case {
+        const char* name;
+        unsigned mode;
+    };
+    for (const Case& c : {Case{"", 0700}, Case{"server.key", 0600}, Case{"gdt.sqlite3", 0600}, Case{"gdt.sqlite3-wal", 0600}}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((data / c.name).c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 0777, c.mode) << c.name;
+    }
+    // The existing key is kept, not replaced.
+    EXPECT_EQ(testsupport::readFile(data / "server.key"), std::string(32, 'k'));
+}
+
+TEST(StoreFiles, ServersMakingTheKeyTogetherAgreeOnOne) {
+    TempDir dir;
+    const auto file = dir.path() / "server.key";
+    constexpr int kServers = 8;
+    std::vector<std::string> passwords(kServers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kServers; ++i) {
+        threads.emplace_back([&, i] { passwords[i] = server::ServerSecret::loadOrCreate(file).takeoverPassword("u"); });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& password : passwords) EXPECT_EQ(password, passwords[0]);
+    EXPECT_EQ(server::ServerSecret::loadOrCreate(file).takeoverPassword("u"), passwords[0]);
+    // Nothing is left beside the key.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::ValuesIn(kEveryStore), storeName);
