@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ServerFixture.h"
+#include "server/core/PostgresStore.h"
 #include "server/core/ServerSecret.h"
 #include "server/core/Store.h"
 
@@ -112,6 +113,29 @@ TEST_P(StoreContract, ConcurrentIncrementsOfOneRowAllCount) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(ring(), kThreads * kEach);
+}
+
+TEST(SharedStore, ADroppedConnectionIsReplacedWithoutFailingTheCommand) {
+    ServerTest env(StoreKind::Postgres);
+    auto store = server::openStore(env.database->url(), "");
+    store->migrate();
+    auto insert = [&](const std::string& userId) {
+        store->transact(Access::Write, [&](Session& db) {
+            db.run("INSERT INTO accounts (user_id, friend_id, created_at, last_login) VALUES ($1, $2, 0, 0)",
+                   {userId, static_cast<int64_t>(userId.size())});
+        });
+    };
+    insert("a");
+    // The database ends every other session, as a restart or a proxy's time-out would.
+    server::PostgresStore admin(env.database->url());
+    admin.transact(Access::Write, [](Session& db) {
+        db.query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND datname = $1",
+                 {"gdt"});
+    });
+    insert("bb");
+    int64_t count = 0;
+    store->transact(Access::Read, [&](Session& db) { count = db.query("SELECT count(*) FROM accounts")[0].integer(0); });
+    EXPECT_EQ(count, 2);
 }
 
 TEST(StoreFiles, TheDataFolderDatabaseAndKeyAreTheOwnersOnlyWhateverTheyWereBefore) {
