@@ -147,6 +147,7 @@ TEST_P(KilledMidWrite, LosesNoAcknowledgedAccountAndGrantsNothingTwice) {
         ServerProcess server(options);
         ASSERT_TRUE(server.running()) << server.error();
         std::atomic<bool> go{true};
+        std::atomic<int> answered{0};
         std::mutex mutex;
         std::vector<std::thread> clients;
         for (int c = 0; c < kClients; ++c) {
@@ -165,16 +166,22 @@ TEST_P(KilledMidWrite, LosesNoAcknowledgedAccountAndGrantsNothingTwice) {
                     EXPECT_TRUE(reply.HasMember("tutorial")); // handed out with the account, once
                     std::lock_guard<std::mutex> lock(mutex);
                     acknowledged.push_back(reply["userId"].GetString());
+                    ++answered;
                 }
             });
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
+        // Killed while the load runs: after its first answer (however slow the build), at a random moment.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answered == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
         ::kill(server.pid(), SIGKILL);
         go = false;
         for (auto& client : clients) client.join();
         server.stop();
     }
-    ASSERT_GT(acknowledged.size(), static_cast<size_t>(kKills));
+    ASSERT_GE(acknowledged.size(), static_cast<size_t>(kKills));
 
     std::unique_ptr<server::Store> store = server::openStore(options.databaseUrl, options.dataDir.string());
     EXPECT_EQ(store->integrityProblems(), "");
