@@ -159,12 +159,6 @@ private:
 
 PostgresStore::PostgresStore(std::string url) : url_(std::move(url)) {}
 
-std::string PostgresStore::describe() const {
-    // The address may carry a password; show only where the database is.
-    const auto at = url_.rfind('@');
-    return "postgresql " + (at == std::string::npos ? url_.substr(std::string("postgresql://").size()) : url_.substr(at + 1));
-}
-
 std::unique_ptr<Store::Connection> PostgresStore::connect() { return std::make_unique<PostgresConnection>(url_); }
 
 void PostgresStore::migrate() {

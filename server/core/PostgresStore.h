@@ -15,7 +15,6 @@ public:
     explicit PostgresStore(std::string url);
 
     void migrate() override;
-    std::string describe() const override;
 
 protected:
     std::unique_ptr<Connection> connect() override;

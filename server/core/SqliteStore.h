@@ -15,7 +15,6 @@ public:
     explicit SqliteStore(const std::filesystem::path& dataDir);
 
     void migrate() override;
-    std::string describe() const override { return "sqlite " + file_.string(); }
 
     static constexpr const char* kFileName = "gdt.sqlite3";
 

@@ -137,12 +137,10 @@ public:
     // The store's own consistency check and the rules every account keeps (no row without its
     // account, three parties of four slots): empty when sound, else what is wrong.
     std::string integrityProblems();
-    virtual std::string describe() const = 0;
 
     // At most this many connections at once; further commands wait for one to come back. A
     // database serves a few dozen busy connections better than hundreds.
     static constexpr size_t kMaxConnections = 32;
-
 
     // What a back end implements; commands only see it as a Session.
     class Connection : public Session {
