@@ -10,6 +10,7 @@ find_package(SDL2_ttf CONFIG REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 find_package(OpenSSL REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
 # The server's HTTP engine (Asio and Beast) is header-only.

@@ -9,14 +9,16 @@
 
 #include <rapidjson/document.h>
 
+#include "server/core/Store.h"
+
 namespace server {
 
-class Database;
 class ServerSecret;
 struct StarterKit;
 
 // Thrown by a handler to answer "success" false with this text (shown to the player); the
-// command's transaction is rolled back.
+// command's transaction is rolled back. A handler may run more than once for one request (the
+// store retries conflicts), so it keeps no state outside its transaction and its reply.
 class CommandFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -29,7 +31,7 @@ struct Account {
 };
 
 struct CommandContext {
-    Database& db;
+    Session& db;                     // the command's transaction
     const ServerSecret& secret;
     const StarterKit& starter;
     const rapidjson::Value& request; // always an object holding a string "mode"
@@ -46,6 +48,9 @@ struct CommandSpec {
     // fresh device) authenticate differently and check the request themselves.
     bool needsAccount = true;
     CommandHandler handler;
+    // Read: the command starts on a read transaction and calls ctx.db.needWrite() before it
+    // changes anything; Write: it starts holding the write lock.
+    Access access = Access::Write;
 };
 
 // "mode" → handler. Each command group registers its commands in one function.

@@ -7,7 +7,7 @@
 
 #include "net/envelope/Envelope.h"
 #include "server/core/Accounts.h"
-#include "server/core/Database.h"
+#include "server/core/Store.h"
 #include "server/core/FormBody.h"
 #include "server/core/ServerError.h"
 
@@ -29,8 +29,8 @@ std::string failureJson(std::string_view text) {
     return envelope::writeCompactJson(reply);
 }
 
-GameApi::GameApi(Database& db, const ServerSecret& secret, const StarterKit& starter)
-    : db_(db), secret_(secret), starter_(starter), commands_(makeCommandTable()) {}
+GameApi::GameApi(Store& store, const ServerSecret& secret, const StarterKit& starter)
+    : store_(store), secret_(secret), starter_(starter), commands_(makeCommandTable()) {}
 
 std::string GameApi::handle(std::string_view formBody) {
     const auto field = formField(formBody, envelope::kFormField);
@@ -49,22 +49,24 @@ std::string GameApi::handleJson(std::string_view json) {
     if (!command) return failureJson("このコマンドには対応していません。");
 
     rapidjson::Document reply(rapidjson::kObjectType);
-    reply.AddMember("success", true, reply.GetAllocator());
-    CommandContext ctx{db_, secret_, starter_, request, Account{}, reply};
     try {
-        auto guard = db_.lock();
-        Transaction tx(db_);
-        if (command->needsAccount) {
-            const auto userId = request.FindMember("userId");
-            std::optional<Account> account;
-            if (userId != request.MemberEnd() && userId->value.IsString()) {
-                account = findAccount(db_, std::string_view(userId->value.GetString(), userId->value.GetStringLength()));
+        // No lock around the command: the store's transactions keep concurrent commands apart.
+        store_.transact(command->access, [&](Session& db) {
+            // A retried attempt starts from an empty reply.
+            reply.SetObject();
+            reply.AddMember("success", true, reply.GetAllocator());
+            CommandContext ctx{db, secret_, starter_, request, Account{}, reply};
+            if (command->needsAccount) {
+                const auto userId = request.FindMember("userId");
+                std::optional<Account> account;
+                if (userId != request.MemberEnd() && userId->value.IsString()) {
+                    account = findAccount(db, std::string_view(userId->value.GetString(), userId->value.GetStringLength()));
+                }
+                if (!account) throw CommandFailure("ユーザー情報が見つかりません。");
+                ctx.account = *account;
             }
-            if (!account) throw CommandFailure("ユーザー情報が見つかりません。");
-            ctx.account = *account;
-        }
-        command->handler(ctx);
-        tx.commit();
+            command->handler(ctx);
+        });
     } catch (const CommandFailure& failure) {
         return failureJson(failure.what());
     } catch (const std::exception& error) {

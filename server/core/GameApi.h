@@ -7,7 +7,7 @@
 
 namespace server {
 
-class Database;
+class Store;
 class ServerSecret;
 struct StarterKit;
 
@@ -15,14 +15,14 @@ struct StarterKit;
 // arrives, the answer is a well-formed reply; failures say "success" false with an "error" text.
 class GameApi {
 public:
-    GameApi(Database& db, const ServerSecret& secret, const StarterKit& starter);
+    GameApi(Store& store, const ServerSecret& secret, const StarterKit& starter);
 
     std::string handle(std::string_view formBody);
     // The same for an already decoded JSON text; returns the reply JSON.
     std::string handleJson(std::string_view json);
 
 private:
-    Database& db_;
+    Store& store_;
     const ServerSecret& secret_;
     const StarterKit& starter_;
     CommandTable commands_;

@@ -5,19 +5,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <rapidjson/document.h>
 
 #include "net/envelope/Envelope.h"
 #include "server/core/ContentFiles.h"
-#include "server/core/Database.h"
 #include "server/core/FaultInjector.h"
 #include "server/core/FormBody.h"
 #include "server/core/GameApi.h"
 #include "server/core/HttpServer.h"
 #include "server/core/ResponseBodies.h"
-#include "server/core/Schema.h"
+#include "server/core/Store.h"
 #include "server/core/ServerError.h"
 #include "server/core/ServerSecret.h"
 #include "server/core/StarterKit.h"
@@ -33,20 +33,27 @@ constexpr std::string_view kApiPath = "/gdt";
 
 int defaultLoops() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
+// The folder holds the accounts and the key: only the server's user may enter it, whatever mode
+// it had before.
+void restrictDataDir(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) throw ServerError("cannot create " + dir.string() + ": " + error.message());
+    if (::chmod(dir.c_str(), 0700) != 0) throw ServerError("cannot restrict " + dir.string() + " to its owner");
+}
+
 } // namespace
 
 GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     // A peer that hangs up mid-answer must cost one failed write, not the process.
     ::signal(SIGPIPE, SIG_IGN);
-    std::error_code error;
-    // Only a folder made here is narrowed to the owner; an existing one keeps the mode it was given.
-    if (std::filesystem::create_directories(options_.dataDir, error)) ::chmod(options_.dataDir.c_str(), 0700);
-    if (error) throw ServerError("cannot create " + options_.dataDir.string() + ": " + error.message());
+    if (!options_.dataDir.empty()) restrictDataDir(options_.dataDir);
     starter_ = std::make_unique<StarterKit>(loadStarterKit(options_.starterFile, options_.contentDir / "GDT"));
-    secret_ = std::make_unique<ServerSecret>(ServerSecret::loadOrCreate(options_.dataDir / "server.key"));
-    db_ = std::make_unique<Database>(options_.dataDir / "gdt.sqlite3");
-    migrate(*db_);
-    api_ = std::make_unique<GameApi>(*db_, *secret_, *starter_);
+    secret_ = std::make_unique<ServerSecret>(
+        ServerSecret::loadOrCreate(options_.secretFile.empty() ? options_.dataDir / "server.key" : options_.secretFile));
+    store_ = openStore(options_.databaseUrl, options_.dataDir);
+    store_->migrate();
+    api_ = std::make_unique<GameApi>(*store_, *secret_, *starter_);
     content_ = std::make_unique<ContentFiles>(options_.contentDir, options_.infoFile);
     faults_ = std::make_unique<FaultInjector>();
 

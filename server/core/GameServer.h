@@ -8,11 +8,11 @@
 namespace server {
 
 class ContentFiles;
-class Database;
 class FaultInjector;
 class GameApi;
 class HttpServer;
 class ServerSecret;
+class Store;
 struct StarterKit;
 
 // One process: the game API at "/gdt", the content files at "/content/", and, when enabled, the
@@ -43,7 +43,7 @@ private:
     void controlInfo(const HttpRequest& req, HttpResponse& res);
 
     ServerOptions options_;
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<Store> store_;
     std::unique_ptr<ServerSecret> secret_;
     std::unique_ptr<StarterKit> starter_;
     std::unique_ptr<GameApi> api_;

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <span>
+
 namespace server {
 
-class Database;
+// One schema step in each back end's dialect. Steps run in order, each in its own transaction,
+// and the store records the number of the last one applied; a store from a newer server is refused.
+struct Migration {
+    const char* sqlite;
+    const char* postgres;
+};
 
-// Creates the tables on a new file and applies every later migration in order; each migration
-// runs in its own transaction and bumps PRAGMA user_version. Refuses a file from a newer server.
-void migrate(Database& db);
+std::span<const Migration> migrations();
 
 // The schema version this build writes.
 int schemaVersion();

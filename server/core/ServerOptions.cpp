@@ -7,11 +7,15 @@
 namespace server {
 
 const char* const kUsage =
-    "usage: gdt-server --data DIR --content DIR [--listen HOST:PORT] [--starter FILE] [--info FILE]\n"
-    "                  [--cert FILE --key FILE] [--threads N] [--loops N] [--idle-timeout MS]\n"
-    "                  [--request-timeout MS] [--max-per-address N] [--test-control]\n"
+    "usage: gdt-server (--data DIR | --db URL --secret FILE) --content DIR [--listen HOST:PORT]\n"
+    "                  [--secret FILE] [--starter FILE] [--info FILE] [--cert FILE --key FILE]\n"
+    "                  [--threads N] [--loops N] [--idle-timeout MS] [--request-timeout MS]\n"
+    "                  [--max-per-address N] [--test-control]\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:0; port 0 picks a free one)\n"
     "  --data DIR          accounts database and server key (created if missing)\n"
+    "  --db URL            keep accounts in PostgreSQL (postgresql://...) instead of DIR\n"
+    "  --secret FILE       the server key take-over passwords come from (made if missing);\n"
+    "                      every server on one database needs the same file (default DIR/server.key)\n"
     "  --content DIR       files served under /content/ (info.dat, the sets, GDTNews/)\n"
     "  --starter FILE      what a new account receives (default: the server's data/starter.json)\n"
     "  --info FILE         served as /content/info.dat instead of the content directory's file\n"
@@ -68,6 +72,13 @@ ServerOptions parseOptions(const std::vector<std::string>& args) {
             options.port = parsePort(std::string_view(listen).substr(colon + 1));
         } else if (arg == "--data") {
             options.dataDir = value();
+        } else if (arg == "--db") {
+            options.databaseUrl = value();
+            if (options.databaseUrl.rfind("postgresql://", 0) != 0 && options.databaseUrl.rfind("postgres://", 0) != 0) {
+                usageError("--db wants a postgresql:// address");
+            }
+        } else if (arg == "--secret") {
+            options.secretFile = value();
         } else if (arg == "--content") {
             options.contentDir = value();
         } else if (arg == "--starter") {
@@ -96,7 +107,8 @@ ServerOptions parseOptions(const std::vector<std::string>& args) {
             usageError("unknown option: " + arg);
         }
     }
-    if (options.dataDir.empty()) usageError("--data is required");
+    if (options.dataDir.empty() && options.databaseUrl.empty()) usageError("--data or --db is required");
+    if (options.dataDir.empty() && options.secretFile.empty()) usageError("--db without --data needs --secret");
     if (options.contentDir.empty()) usageError("--content is required");
     if (options.certFile.empty() != options.keyFile.empty()) usageError("--cert and --key go together");
     return options;

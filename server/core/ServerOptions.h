@@ -10,7 +10,9 @@ namespace server {
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 0; // 0 picks a free port
-    std::filesystem::path dataDir;
+    std::filesystem::path dataDir;    // the embedded store and, by default, the server key
+    std::string databaseUrl;          // postgresql://...: the shared store instead of dataDir's
+    std::filesystem::path secretFile; // the server key; default dataDir/server.key
     std::filesystem::path contentDir;
     std::filesystem::path starterFile = std::filesystem::path(GDT_SERVER_DATA) / "starter.json";
     std::filesystem::path infoFile;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -51,20 +53,29 @@ bool readKey(const std::filesystem::path& file, std::array<unsigned char, Server
     return true;
 }
 
-void writeKey(const std::filesystem::path& file, const std::array<unsigned char, ServerSecret::kSize>& key) {
-    // Written beside the target and renamed, so a crash never leaves a short key behind.
-    const std::filesystem::path temp = file.string() + ".tmp";
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw ServerError(systemError("cannot create", temp));
+// Written to a unique file beside the target and linked into place: a crash never leaves a short
+// key, and when several servers sharing the file start at once, the first link wins and the
+// others read its key instead of replacing it. False when another server won.
+bool writeKey(const std::filesystem::path& file, const std::array<unsigned char, ServerSecret::kSize>& key) {
+    std::string pattern = file.string() + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw ServerError(systemError("cannot create a file beside", file));
+    const std::filesystem::path temp = pattern;
     bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
               ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        const std::string message = systemError("cannot write", file);
+    if (!ok) {
+        const std::string message = systemError("cannot write", temp);
         ::unlink(temp.c_str());
         throw ServerError(message);
     }
+    const int linked = ::link(temp.c_str(), file.c_str());
+    const int linkError = errno;
+    ::unlink(temp.c_str());
+    if (linked == 0) return true;
+    if (linkError == EEXIST) return false;
+    errno = linkError;
+    throw ServerError(systemError("cannot write", file));
 }
 
 } // namespace
@@ -73,8 +84,10 @@ ServerSecret ServerSecret::loadOrCreate(const std::filesystem::path& file) {
     std::array<unsigned char, kSize> key{};
     if (!readKey(file, key)) {
         randomBytes(key.data(), key.size());
-        writeKey(file, key);
+        if (!writeKey(file, key) && !readKey(file, key)) throw ServerError("the key file " + file.string() + " vanished");
     }
+    // A key readable by others would let any local user compute every take-over password.
+    if (::chmod(file.c_str(), 0600) != 0) throw ServerError(systemError("cannot restrict", file));
     return ServerSecret(key);
 }
 

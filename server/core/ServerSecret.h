@@ -7,8 +7,8 @@
 
 namespace server {
 
-// The server's own key, kept in the data directory (mode 0600) and made on first start. Take-over
-// passwords are derived from it instead of being stored.
+// The server's own key, kept in a file of mode 0600 and made on first start. Take-over passwords
+// are derived from it instead of being stored, so every server on one database shares the file.
 class ServerSecret {
 public:
     static constexpr size_t kSize = 32;

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "server/core/Database.h"
+#include "server/core/Store.h"
 #include "server/core/ServerError.h"
 
 namespace server {
@@ -43,37 +43,38 @@ void set(rapidjson::Document& reply, const char* key, rapidjson::Value value) {
 
 } // namespace
 
-void writeUserInfo(Database& db, const Account& account, rapidjson::Document& reply) {
+void writeUserInfo(Session& db, const Account& account, rapidjson::Document& reply) {
     auto& allocator = reply.GetAllocator();
 
-    auto row = db.prepare("SELECT user_id, user_name, point, ring, ring_rainbow, key_count, friend_id, last_use_stamina, "
-                          "last_use_trap, organization, main_party FROM accounts WHERE id = ?1");
-    row.bind(1, account.rowId);
-    if (!row.step()) throw ServerError("account row vanished");
-    set(reply, "userId", string(row.columnText(0), allocator));
-    set(reply, "userName", string(row.columnText(1), allocator));
-    set(reply, "point", rapidjson::Value(row.columnInt(2)));
-    set(reply, "ring", rapidjson::Value(row.columnInt(3)));
-    set(reply, "ringRainbow", rapidjson::Value(row.columnInt(4)));
-    set(reply, "key", rapidjson::Value(row.columnInt(5)));
-    set(reply, "friendId", rapidjson::Value(row.columnInt(6)));
-    set(reply, "lastUseStamina", rapidjson::Value(row.columnInt(7)));
-    set(reply, "lastUseTrap", rapidjson::Value(row.columnInt(8)));
-    set(reply, "organization", rapidjson::Value(row.columnDouble(9)));
-    const int64_t mainParty = row.columnInt(10);
+    const Rows rows = db.query("SELECT user_id, user_name, point, ring, ring_rainbow, key_count, friend_id, "
+                               "last_use_stamina, last_use_trap, organization, main_party FROM accounts WHERE id = $1",
+                               {account.rowId});
+    if (rows.empty()) throw ServerError("account row vanished");
+    const auto row = rows[0];
+    set(reply, "userId", string(row.text(0), allocator));
+    set(reply, "userName", string(row.text(1), allocator));
+    set(reply, "point", rapidjson::Value(row.integer(2)));
+    set(reply, "ring", rapidjson::Value(row.integer(3)));
+    set(reply, "ringRainbow", rapidjson::Value(row.integer(4)));
+    set(reply, "key", rapidjson::Value(row.integer(5)));
+    set(reply, "friendId", rapidjson::Value(row.integer(6)));
+    set(reply, "lastUseStamina", rapidjson::Value(row.integer(7)));
+    set(reply, "lastUseTrap", rapidjson::Value(row.integer(8)));
+    set(reply, "organization", rapidjson::Value(row.real(9)));
+    const int64_t mainParty = row.integer(10);
 
     rapidjson::Value presents(rapidjson::kArrayType);
-    auto presentRows = db.prepare("SELECT id, kind, amount, message, item_id FROM presents WHERE account_id = ?1 ORDER BY id");
-    presentRows.bind(1, account.rowId);
-    while (presentRows.step()) {
+    for (const auto& p : db.query("SELECT id, kind, amount, message, item_id FROM presents WHERE account_id = $1 "
+                                        "ORDER BY id",
+                                        {account.rowId})) {
         rapidjson::Value present(rapidjson::kArrayType);
-        present.PushBack(presentRows.columnInt(0), allocator);
-        present.PushBack(string(presentRows.columnText(1), allocator), allocator);
-        present.PushBack(presentRows.columnInt(2), allocator);
-        present.PushBack(string(presentRows.columnText(3), allocator), allocator);
+        present.PushBack(p.integer(0), allocator);
+        present.PushBack(string(p.text(1), allocator), allocator);
+        present.PushBack(p.integer(2), allocator);
+        present.PushBack(string(p.text(3), allocator), allocator);
         present.PushBack(rapidjson::Value(""), allocator);
         present.PushBack(0, allocator);
-        present.PushBack(presentRows.columnInt(4), allocator);
+        present.PushBack(p.integer(4), allocator);
         presents.PushBack(present, allocator);
     }
     set(reply, "presents", std::move(presents));
@@ -83,11 +84,9 @@ void writeUserInfo(Database& db, const Account& account, rapidjson::Document& re
     for (auto& list : party.GetArray()) {
         for (int slot = 0; slot < 4; ++slot) list.PushBack(0, allocator);
     }
-    auto slots = db.prepare("SELECT party, slot, avator_id FROM party_slots WHERE account_id = ?1");
-    slots.bind(1, account.rowId);
-    while (slots.step()) {
-        party[static_cast<rapidjson::SizeType>(slots.columnInt(0))][static_cast<rapidjson::SizeType>(slots.columnInt(1))]
-            .SetInt64(slots.columnInt(2));
+    for (const auto& slot : db.query("SELECT party, slot, avator_id FROM party_slots WHERE account_id = $1", {account.rowId})) {
+        party[static_cast<rapidjson::SizeType>(slot.integer(0))][static_cast<rapidjson::SizeType>(slot.integer(1))]
+            .SetInt64(slot.integer(2));
     }
     set(reply, "party", std::move(party));
     set(reply, "mainParty", rapidjson::Value(mainParty));
@@ -95,23 +94,19 @@ void writeUserInfo(Database& db, const Account& account, rapidjson::Document& re
     // Weapons first: a character's record carries the weapon it holds.
     std::map<int64_t, rapidjson::Value> weaponOf;
     rapidjson::Value weapons(rapidjson::kArrayType);
-    auto weaponRows = db.prepare("SELECT id, equipped_by, record FROM weapons WHERE account_id = ?1 ORDER BY id");
-    weaponRows.bind(1, account.rowId);
-    while (weaponRows.step()) {
-        rapidjson::Value weapon = parseRecord(weaponRows.columnText(2), allocator, 23);
-        weapon[0].SetInt64(weaponRows.columnInt(0));
-        weapon[17].SetInt64(weaponRows.columnInt(1));
-        if (weaponRows.columnInt(1) != 0) {
-            weaponOf[weaponRows.columnInt(1)].CopyFrom(weapon, allocator);
-        }
+    for (const auto& w : db.query("SELECT id, equipped_by, record FROM weapons WHERE account_id = $1 ORDER BY id",
+                                  {account.rowId})) {
+        rapidjson::Value weapon = parseRecord(w.text(2), allocator, 23);
+        const int64_t bearer = w.integer(1);
+        weapon[0].SetInt64(w.integer(0));
+        weapon[17].SetInt64(bearer);
+        if (bearer != 0) weaponOf[bearer].CopyFrom(weapon, allocator);
         weapons.PushBack(weapon, allocator);
     }
     rapidjson::Value avators(rapidjson::kArrayType);
-    auto avatorRows = db.prepare("SELECT id, record FROM avators WHERE account_id = ?1 ORDER BY id");
-    avatorRows.bind(1, account.rowId);
-    while (avatorRows.step()) {
-        const int64_t id = avatorRows.columnInt(0);
-        rapidjson::Value avator = parseRecord(avatorRows.columnText(1), allocator, 27);
+    for (const auto& a : db.query("SELECT id, record FROM avators WHERE account_id = $1 ORDER BY id", {account.rowId})) {
+        const int64_t id = a.integer(0);
+        rapidjson::Value avator = parseRecord(a.text(1), allocator, 27);
         avator[0].SetInt64(id);
         if (auto it = weaponOf.find(id); it != weaponOf.end()) {
             avator[22] = std::move(it->second);
@@ -127,10 +122,8 @@ void writeUserInfo(Database& db, const Account& account, rapidjson::Document& re
     set(reply, "items", rapidjson::Value(rapidjson::kArrayType));
 
     rapidjson::Value clearFlg(rapidjson::kObjectType);
-    auto flags = db.prepare("SELECT flag FROM clear_flags WHERE account_id = ?1 ORDER BY flag");
-    flags.bind(1, account.rowId);
-    while (flags.step()) {
-        rapidjson::Value name = string(flags.columnText(0), allocator);
+    for (const auto& flag : db.query("SELECT flag FROM clear_flags WHERE account_id = $1 ORDER BY flag", {account.rowId})) {
+        rapidjson::Value name = string(flag.text(0), allocator);
         rapidjson::Value cleared(true);
         clearFlg.AddMember(name, cleared, allocator);
     }

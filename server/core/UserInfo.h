@@ -6,10 +6,8 @@
 
 namespace server {
 
-class Database;
-
 // Adds the whole player state to a reply, under the keys the client applies as user information.
 // Leaves out "event" and "catalogVersion": the client would merge or override them.
-void writeUserInfo(Database& db, const Account& account, rapidjson::Document& reply);
+void writeUserInfo(Session& db, const Account& account, rapidjson::Document& reply);
 
 } // namespace server

@@ -11,9 +11,9 @@
 namespace servertest {
 namespace {
 
-class AccountCommands : public ::testing::Test {
+class AccountCommands : public ::testing::TestWithParam<StoreKind> {
 protected:
-    ServerTest env;
+    ServerTest env{GetParam()};
     std::unique_ptr<RunningServer> server = std::make_unique<RunningServer>(env.options());
 
     std::string newAccount() {
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(AccountCommands, FirstLoginCreatesAnAccountWithTheStarterKit) {
+TEST_P(AccountCommands, FirstLoginCreatesAnAccountWithTheStarterKit) {
     auto reply = call(*server, R"({"mode": "login", "userId": "", "token": "t", "osType": "Android"})");
     ASSERT_TRUE(reply["success"].IsTrue());
     const std::string userId = reply["userId"].GetString();
@@ -81,7 +81,7 @@ TEST_F(AccountCommands, FirstLoginCreatesAnAccountWithTheStarterKit) {
     EXPECT_NE(newAccount(), userId);
 }
 
-TEST_F(AccountCommands, CommandsOtherThanLoginNeedAKnownAccount) {
+TEST_P(AccountCommands, CommandsOtherThanLoginNeedAKnownAccount) {
     const std::string cases[] = {
         R"({"mode": "home", "userId": "nosuchaccount"})",
         R"({"mode": "home", "userId": ""})",
@@ -91,6 +91,12 @@ TEST_F(AccountCommands, CommandsOtherThanLoginNeedAKnownAccount) {
         R"({"mode": "nameChange", "userId": "", "name": "たろう"})",
         R"({"mode": "login", "userId": "nosuchaccount"})",
         R"({"mode": "login", "userId": null})",
+        // Values no store can hold or no client sends: a failure reply, never a fault.
+        R"({"mode": "home", "userId": "ab\u0000cd"})",
+        R"({"mode": "login", "userId": "", "token": "a\u0000b"})",
+        R"({"mode": "login", "userId": "", "osType": 5})",
+        R"({"mode": "login", "userId": "", "token": ["t"]})",
+        R"({"mode": "moveUser", "userId": "", "restoreId": "ab\u0000", "restorePass": "x"})",
     };
     for (const auto& text : cases) {
         auto reply = call(*server, text);
@@ -100,7 +106,7 @@ TEST_F(AccountCommands, CommandsOtherThanLoginNeedAKnownAccount) {
     }
 }
 
-TEST_F(AccountCommands, TakeOverChecksThePassword) {
+TEST_P(AccountCommands, TakeOverChecksThePassword) {
     const std::string userId = newAccount();
     auto shown = call(*server, request("getPassword", userId));
     ASSERT_TRUE(shown["success"].IsTrue());
@@ -139,7 +145,7 @@ TEST_F(AccountCommands, TakeOverChecksThePassword) {
     EXPECT_TRUE(typed["success"].IsFalse());
 }
 
-TEST_F(AccountCommands, NameChangeAcceptsTwoToEightCharacters) {
+TEST_P(AccountCommands, NameChangeAcceptsTwoToEightCharacters) {
     const std::string userId = newAccount();
     struct Case {
         std::string nameJson;
@@ -165,7 +171,7 @@ TEST_F(AccountCommands, NameChangeAcceptsTwoToEightCharacters) {
     EXPECT_STREQ(call(*server, request("home", userId))["userName"].GetString(), "ブラスブラスブラ");
 }
 
-TEST_F(AccountCommands, ConcurrentFirstLoginsMakeDistinctCompleteAccounts) {
+TEST_P(AccountCommands, ConcurrentFirstLoginsMakeDistinctCompleteAccounts) {
     constexpr int kThreads = 8, kEach = 15;
     std::vector<std::vector<std::pair<std::string, int64_t>>> made(kThreads);
     std::vector<std::thread> threads;
@@ -196,7 +202,7 @@ TEST_F(AccountCommands, ConcurrentFirstLoginsMakeDistinctCompleteAccounts) {
     EXPECT_EQ(home["party"][0][0].GetInt(), home["avators"][0][0].GetInt());
 }
 
-TEST_F(AccountCommands, AccountsAndPasswordsSurviveARestart) {
+TEST_P(AccountCommands, AccountsAndPasswordsSurviveARestart) {
     const std::string userId = newAccount();
     call(*server, request("nameChange", userId, R"(, "name": "たろう")"));
     const std::string password = call(*server, request("getPassword", userId))["password"].GetString();
@@ -212,6 +218,8 @@ TEST_F(AccountCommands, AccountsAndPasswordsSurviveARestart) {
     EXPECT_STREQ(home["userName"].GetString(), "たろう");
     EXPECT_EQ(call(*server, request("getPassword", userId))["password"].GetString(), password);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, AccountCommands, ::testing::ValuesIn(kEveryStore), storeName);
 
 } // namespace
 } // namespace servertest

@@ -71,10 +71,14 @@ HttpResult httpPost(const std::string& url, const std::string& body, const HttpO
 }
 
 rapidjson::Document call(const RunningServer& server, const std::string& requestJson) {
+    return callUrl(server.url("/gdt"), requestJson);
+}
+
+rapidjson::Document callUrl(const std::string& apiUrl, const std::string& requestJson) {
     rapidjson::Document request;
     request.Parse(requestJson.c_str());
     EXPECT_FALSE(request.HasParseError()) << requestJson;
-    const auto result = httpPost(server.url("/gdt"), envelope::requestBody(request));
+    const auto result = httpPost(apiUrl, envelope::requestBody(request));
     EXPECT_EQ(result.code, CURLE_OK);
     EXPECT_EQ(result.status, 200);
     rapidjson::Document reply;
@@ -86,11 +90,24 @@ rapidjson::Document call(const RunningServer& server, const std::string& request
     return reply;
 }
 
-ServerTest::ServerTest() = default;
+std::string storeName(const ::testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";
+}
+
+TestDatabase::TestDatabase() {
+    if (!cluster_.running()) throw std::runtime_error("PostgreSQL did not start: " + cluster_.error());
+    url_ = cluster_.createDatabase("gdt");
+    if (url_.empty()) throw std::runtime_error(cluster_.error());
+}
+
+ServerTest::ServerTest(StoreKind store) {
+    if (store == StoreKind::Postgres) database = std::make_unique<TestDatabase>();
+}
 
 server::ServerOptions ServerTest::options() const {
     server::ServerOptions options;
     options.dataDir = dir.path() / "data";
+    if (database) options.databaseUrl = database->url();
     options.contentDir = content.contentDir;
     options.starterFile = content.starterFile;
     options.testControl = true;

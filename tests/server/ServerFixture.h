@@ -8,9 +8,11 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include "server/core/GameServer.h"
+#include "tests/support/PostgresCluster.h"
 #include "tests/support/SampleContent.h"
 #include "tests/support/TempDir.h"
 
@@ -54,14 +56,36 @@ HttpResult httpPost(const std::string& url, const std::string& body, const HttpO
 
 // Sends one command through the shared codec and decodes the reply; fails the test on transport errors.
 rapidjson::Document call(const RunningServer& server, const std::string& requestJson);
+// The same to any server's "/gdt" address.
+rapidjson::Document callUrl(const std::string& apiUrl, const std::string& requestJson);
+
+// Which store the server keeps its accounts in; command tests run against each.
+enum class StoreKind { Sqlite, Postgres };
+inline const StoreKind kEveryStore[] = {StoreKind::Sqlite, StoreKind::Postgres};
+std::string storeName(const ::testing::TestParamInfo<StoreKind>& info);
+inline void PrintTo(StoreKind kind, std::ostream* out) { *out << (kind == StoreKind::Sqlite ? "sqlite" : "postgres"); }
+
+// A throw-away PostgreSQL server with one fresh database; fails the test when it cannot start,
+// since the setup installs the server programs.
+class TestDatabase {
+public:
+    TestDatabase();
+    const std::string& url() const { return url_; }
+    testsupport::PostgresCluster& cluster() { return cluster_; }
+
+private:
+    testsupport::PostgresCluster cluster_;
+    std::string url_;
+};
 
 // A fixture with a content directory, a data directory and a server with test controls on.
 class ServerTest {
 public:
-    ServerTest();
+    explicit ServerTest(StoreKind store = StoreKind::Sqlite);
     server::ServerOptions options() const;
     TempDir dir;
     ContentFixture content{dir.path()};
+    std::unique_ptr<TestDatabase> database; // with StoreKind::Postgres
 };
 
 } // namespace servertest

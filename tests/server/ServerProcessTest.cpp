@@ -45,12 +45,19 @@ TEST(ServerOptions, RefusesIncompleteOrUnknownOptions) {
         {"--data", "d", "--content", "c", "--cert", "x.pem"},
         {"--data", "d", "--content", "c", "--bogus"},
         {"--data"},
+        {"--db", "mysql://x", "--secret", "k", "--content", "c"},
+        // Servers sharing a database need one key file; without a data folder it must be named.
+        {"--db", "postgresql:///gdt", "--content", "c"},
     };
     for (const auto& args : bad) EXPECT_THROW(server::parseOptions(args), server::ServerError);
     const auto options = server::parseOptions({"--data", "d", "--content", "c", "--listen", "0.0.0.0:8080", "--test-control"});
     EXPECT_EQ(options.host, "0.0.0.0");
     EXPECT_EQ(options.port, 8080);
     EXPECT_TRUE(options.testControl);
+    const auto shared = server::parseOptions({"--db", "postgresql:///gdt?host=/s", "--secret", "k", "--content", "c"});
+    EXPECT_EQ(shared.databaseUrl, "postgresql:///gdt?host=/s");
+    EXPECT_EQ(shared.secretFile, "k");
+    EXPECT_TRUE(shared.dataDir.empty());
 }
 
 } // namespace

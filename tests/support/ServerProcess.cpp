@@ -67,6 +67,8 @@ ServerProcess::ServerProcess(Options options)
     std::vector<std::string> args = {program, "--listen", "127.0.0.1:0", "--data", options.dataDir.string(),
                                      "--content", options.contentDir.string()};
     if (!options.starterFile.empty()) args.insert(args.end(), {"--starter", options.starterFile.string()});
+    if (!options.databaseUrl.empty()) args.insert(args.end(), {"--db", options.databaseUrl});
+    if (!options.secretFile.empty()) args.insert(args.end(), {"--secret", options.secretFile});
     if (options.testControl) args.push_back("--test-control");
     scheme_ = options.certFile.empty() ? "http" : "https";
     if (!options.certFile.empty()) args.insert(args.end(), {"--cert", options.certFile, "--key", options.keyFile});

@@ -15,6 +15,8 @@ public:
         std::filesystem::path dataDir;
         std::filesystem::path contentDir;
         std::filesystem::path starterFile; // optional
+        std::string databaseUrl;           // optional: the shared store instead of dataDir's
+        std::string secretFile;            // optional: the server key instead of dataDir's
         std::string certFile;              // with keyFile: HTTPS
         std::string keyFile;
         bool testControl = true;

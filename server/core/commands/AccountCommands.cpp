@@ -2,7 +2,6 @@
 
 #include "server/core/Accounts.h"
 #include "server/core/Command.h"
-#include "server/core/Database.h"
 #include "server/core/NameRules.h"
 #include "server/core/RequestFields.h"
 #include "server/core/ServerSecret.h"
@@ -27,29 +26,40 @@ void addTutorials(CommandContext& ctx) {
     ctx.reply.AddMember("tutorial", list, ctx.allocator());
 }
 
+// How stale the recorded login time may get before a refresh writes it: a player returning to
+// the home page again and again then costs reads only.
+constexpr int64_t kLastLoginResolution = 600;
+
 // "login" and "home" refresh the whole player state; "login" with an empty id makes the account.
+// They write only what changed (a new account, a new push token, a stale login time, tutorials
+// handed out), so the usual refresh is a read.
 void refresh(CommandContext& ctx, bool mayCreate) {
     const std::string userId = requireString(ctx.request, "userId");
     const std::string token = optionalString(ctx.request, "token");
     const std::string osType = optionalString(ctx.request, "osType");
-    if (token.size() > kMaxTokenLength || osType.size() > 64) {
+    if (token.size() > kMaxTokenLength || osType.size() > 64 || hasControlCharacters(token) ||
+        hasControlCharacters(osType)) {
         throw CommandFailure("リクエストが正しくありません。");
     }
-    if (userId.empty() && mayCreate) {
-        ctx.account = createAccount(ctx.db, ctx.starter, now());
-    } else if (auto found = findAccount(ctx.db, userId)) {
-        ctx.account = *found;
-    } else {
-        throw CommandFailure("ユーザー情報が見つかりません。");
+    if (userId.empty() && !mayCreate) throw CommandFailure("ユーザー情報が見つかりません。");
+    const int64_t time = now();
+    if (userId.empty()) ctx.account = createAccount(ctx.db, ctx.starter, time);
+    // One read decides whether anything must be written.
+    const Rows seen = ctx.db.query(
+        "SELECT a.id, a.user_id, a.token, a.os_type, a.last_login, "
+        "(SELECT count(*) FROM pending_tutorials t WHERE t.account_id = a.id) FROM accounts a WHERE a.user_id = $1",
+        {ctx.account.userId.empty() ? userId : ctx.account.userId});
+    if (seen.empty()) throw CommandFailure("ユーザー情報が見つかりません。");
+    const auto row = seen[0];
+    ctx.account = Account{row.integer(0), row.text(1)};
+    const int64_t lastLogin = row.integer(4);
+    if (row.text(2) != token || row.text(3) != osType || time - lastLogin >= kLastLoginResolution || time < lastLogin) {
+        ctx.db.needWrite();
+        ctx.db.run("UPDATE accounts SET last_login = $1, token = $2, os_type = $3 WHERE id = $4",
+                   {time, token, osType, ctx.account.rowId});
     }
-    ctx.db.prepare("UPDATE accounts SET last_login = ?1, token = ?2, os_type = ?3 WHERE id = ?4")
-        .bind(1, now())
-        .bind(2, token)
-        .bind(3, osType)
-        .bind(4, ctx.account.rowId)
-        .run();
     writeUserInfo(ctx.db, ctx.account, ctx.reply);
-    addTutorials(ctx);
+    if (row.integer(5) > 0) addTutorials(ctx);
 }
 
 std::string normalisedToken(std::string value) {
@@ -88,17 +98,17 @@ void nameChange(CommandContext& ctx) {
     if (!isAcceptableName(name)) {
         throw CommandFailure("名前は２〜８文字以内で入力して下さい");
     }
-    ctx.db.prepare("UPDATE accounts SET user_name = ?1 WHERE id = ?2").bind(1, name).bind(2, ctx.account.rowId).run();
+    ctx.db.run("UPDATE accounts SET user_name = $1 WHERE id = $2", {name, ctx.account.rowId});
     ctx.reply.AddMember("userName", text(name, ctx.allocator()), ctx.allocator());
 }
 
 } // namespace
 
 void registerAccountCommands(CommandTable& table) {
-    table.add("login", {false, [](CommandContext& ctx) { refresh(ctx, true); }});
-    table.add("home", {false, [](CommandContext& ctx) { refresh(ctx, false); }});
-    table.add("moveUser", {false, moveUser});
-    table.add("getPassword", {true, getPassword});
+    table.add("login", {false, [](CommandContext& ctx) { refresh(ctx, true); }, Access::Read});
+    table.add("home", {false, [](CommandContext& ctx) { refresh(ctx, false); }, Access::Read});
+    table.add("moveUser", {false, moveUser, Access::Read});
+    table.add("getPassword", {true, getPassword, Access::Read});
     table.add("nameChange", {true, nameChange});
 }
 

@@ -1,0 +1,204 @@
+// Several server processes on one PostgreSQL database, and servers killed in the middle of writes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ServerFixture.h"
+#include "net/envelope/Envelope.h"
+#include "server/core/PostgresStore.h"
+#include "server/core/SqliteStore.h"
+#include "tests/support/ServerProcess.h"
+
+namespace servertest {
+namespace {
+
+using testsupport::ServerProcess;
+
+std::string request(const std::string& mode, const std::string& userId, const std::string& extra = "") {
+    return R"({"mode": ")" + mode + R"(", "userId": ")" + userId + "\"" + extra + "}";
+}
+
+class TwoInstances : public ::testing::Test {
+protected:
+    ServerTest env{StoreKind::Postgres};
+    std::unique_ptr<ServerProcess> a = start("a");
+    std::unique_ptr<ServerProcess> b = start("b");
+
+    // Each instance has its own data folder; only the database and the key file are shared.
+    std::unique_ptr<ServerProcess> start(const std::string& name) {
+        ServerProcess::Options options;
+        options.dataDir = env.dir.path() / name;
+        options.contentDir = env.content.contentDir;
+        options.starterFile = env.content.starterFile;
+        options.databaseUrl = env.database->url();
+        options.secretFile = (env.dir.path() / "server.key").string();
+        auto server = std::make_unique<ServerProcess>(options);
+        EXPECT_TRUE(server->running()) << server->error();
+        return server;
+    }
+    std::string newAccount(const ServerProcess& server) {
+        auto reply = callUrl(server.url("/gdt"), request("login", ""));
+        EXPECT_TRUE(reply["success"].IsTrue());
+        return reply.HasMember("userId") ? reply["userId"].GetString() : "";
+    }
+};
+
+TEST_F(TwoInstances, OneAccountsCommandsAlternateBetweenThem) {
+    ASSERT_TRUE(a->running() && b->running());
+    const std::string userId = newAccount(*a);
+    const ServerProcess* servers[] = {a.get(), b.get()};
+    const std::string names[] = {"あいう", "かきく", "さしす", "たちつ"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const auto& writer = *servers[i % 2];
+        const auto& reader = *servers[(i + 1) % 2];
+        ASSERT_TRUE(callUrl(writer.url("/gdt"), request("nameChange", userId, R"(, "name": ")" + names[i] + "\""))["success"]
+                        .IsTrue());
+        auto home = callUrl(reader.url("/gdt"), request("home", userId));
+        ASSERT_TRUE(home["success"].IsTrue());
+        EXPECT_EQ(home["userName"].GetString(), names[i]);
+        EXPECT_EQ(home["avators"].Size(), 2u);
+    }
+}
+
+TEST_F(TwoInstances, ATakeOverPasswordFromOneIsAcceptedByTheOther) {
+    ASSERT_TRUE(a->running() && b->running());
+    const std::string userId = newAccount(*a);
+    const std::string password = callUrl(a->url("/gdt"), request("getPassword", userId))["password"].GetString();
+    EXPECT_EQ(callUrl(b->url("/gdt"), request("getPassword", userId))["password"].GetString(), password);
+    auto moved = callUrl(b->url("/gdt"), request("moveUser", "", R"(, "restoreId": ")" + userId +
+                                                                   R"(", "restorePass": ")" + password + "\""));
+    ASSERT_TRUE(moved["success"].IsTrue());
+    EXPECT_EQ(moved["userId"].GetString(), userId);
+}
+
+// A once-only grant: what is waiting for the account, the request that collects it, and whether a
+// reply says it was handed out. Each new once-only command adds a row here.
+struct OnceOnly {
+    const char* name;
+    std::function<void(server::Session&, int64_t accountRow)> prepare;
+    std::function<std::string(const std::string& userId)> request;
+    std::function<bool(const rapidjson::Document&)> granted;
+};
+
+const OnceOnly kOnceOnly[] = {
+    {"a waiting tutorial is shown once",
+     [](server::Session& db, int64_t account) {
+         db.run("INSERT INTO pending_tutorials (account_id, tutorial) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                {account, "present"});
+     },
+     [](const std::string& userId) { return request("home", userId); },
+     [](const rapidjson::Document& reply) { return reply.HasMember("tutorial"); }},
+};
+
+TEST_F(TwoInstances, AOnceOnlyGrantSentToBothAtOnceIsGrantedOnce) {
+    ASSERT_TRUE(a->running() && b->running());
+    server::PostgresStore store(env.database->url());
+    constexpr int kRounds = 15;
+    for (const auto& grant : kOnceOnly) {
+        const std::string userId = newAccount(*a);
+        int64_t row = 0;
+        store.transact(server::Access::Read, [&](server::Session& db) {
+            row = db.query("SELECT id FROM accounts WHERE user_id = $1", {userId})[0].integer(0);
+        });
+        for (int round = 0; round < kRounds; ++round) {
+            store.transact(server::Access::Write, [&](server::Session& db) { grant.prepare(db, row); });
+            std::atomic<int> ready{0};
+            bool granted[2] = {false, false};
+            std::thread threads[2];
+            const ServerProcess* servers[] = {a.get(), b.get()};
+            for (int i = 0; i < 2; ++i) {
+                threads[i] = std::thread([&, i] {
+                    ++ready;
+                    while (ready < 2) std::this_thread::yield();
+                    auto reply = callUrl(servers[i]->url("/gdt"), grant.request(userId));
+                    granted[i] = reply["success"].IsTrue() && grant.granted(reply);
+                });
+            }
+            for (auto& thread : threads) thread.join();
+            EXPECT_EQ(granted[0] + granted[1], 1) << grant.name << ", round " << round;
+        }
+    }
+}
+
+// kill -9 of a server while several clients make and rename accounts: every account a client
+// was told about survives whole, and what it was handed once is not waiting to be handed again.
+class KilledMidWrite : public ::testing::TestWithParam<StoreKind> {};
+
+TEST_P(KilledMidWrite, LosesNoAcknowledgedAccountAndGrantsNothingTwice) {
+    ServerTest env(GetParam());
+    ServerProcess::Options options;
+    options.dataDir = env.dir.path() / "data";
+    options.contentDir = env.content.contentDir;
+    options.starterFile = env.content.starterFile;
+    if (env.database) options.databaseUrl = env.database->url();
+
+    constexpr int kKills = 50, kClients = 4;
+    std::mt19937 random(12);
+    std::vector<std::string> acknowledged;
+    for (int kill = 0; kill < kKills; ++kill) {
+        ServerProcess server(options);
+        ASSERT_TRUE(server.running()) << server.error();
+        std::atomic<bool> go{true};
+        std::atomic<int> answered{0};
+        std::mutex mutex;
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&] {
+                HttpOptions quick;
+                quick.timeoutMs = 2000;
+                while (go) {
+                    rapidjson::Document login;
+                    login.Parse(request("login", "").c_str());
+                    const auto result = httpPost(server.url("/gdt"), envelope::requestBody(login), quick);
+                    const auto json = result.code == CURLE_OK ? envelope::decodeReply(result.body) : std::nullopt;
+                    if (!json) continue;
+                    rapidjson::Document reply;
+                    reply.Parse(json->c_str());
+                    if (!reply.IsObject() || !reply["success"].IsTrue()) continue;
+                    EXPECT_TRUE(reply.HasMember("tutorial")); // handed out with the account, once
+                    std::lock_guard<std::mutex> lock(mutex);
+                    acknowledged.push_back(reply["userId"].GetString());
+                    ++answered;
+                }
+            });
+        }
+        // Killed while the load runs: after its first answer (however slow the build), at a random moment.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answered == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
+        ::kill(server.pid(), SIGKILL);
+        go = false;
+        for (auto& client : clients) client.join();
+        server.stop();
+    }
+    ASSERT_GE(acknowledged.size(), static_cast<size_t>(kKills));
+
+    std::unique_ptr<server::Store> store = server::openStore(options.databaseUrl, options.dataDir.string());
+    EXPECT_EQ(store->integrityProblems(), "");
+    store->transact(server::Access::Read, [&](server::Session& db) {
+        for (const auto& userId : acknowledged) {
+            const auto rows = db.query("SELECT a.id, (SELECT count(*) FROM avators v WHERE v.account_id = a.id), "
+                                       "(SELECT count(*) FROM pending_tutorials t WHERE t.account_id = a.id) "
+                                       "FROM accounts a WHERE a.user_id = $1",
+                                       {userId});
+            ASSERT_EQ(rows.size(), 1u) << "lost account " << userId;
+            EXPECT_EQ(rows[0].integer(1), 2) << userId;
+            EXPECT_EQ(rows[0].integer(2), 0) << "tutorial of " << userId << " waits to be shown again";
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, KilledMidWrite, ::testing::ValuesIn(kEveryStore), storeName);
+
+} // namespace
+} // namespace servertest
