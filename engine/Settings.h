@@ -17,6 +17,8 @@ struct Settings {
     std::string resourcesPath;  // empty: "resources/" beside the working directory
     std::string caBundlePath;   // empty: the system's trust store
     int requestTimeoutSeconds = 30;
+    // Wall-clock time an enemy script may take per load or call.
+    int luaDeadlineMs = 50;
     // Font names as the program uses them → installed font files.
     std::map<std::string, std::string> fonts;
 

@@ -1,4 +1,5 @@
 #include "engine/lua/LuaSandbox.h"
+#include "tests/support/EscapeScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +121,39 @@ TEST(LuaSandbox, HostileScriptsEndWithinTheirBounds)
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-// Metamethods on the globals or on "ret" must not run outside the bounded calls.
+// At the default bounds, each chunk that once escaped them ends within them, in the state it
+// shares with later enemies; the next enemy still finds the whole library and works.
+TEST(LuaSandbox, EscapesEndWithinTheirBounds)
+{
+    using testsupport::EscapeScript;
+    for (const EscapeScript& c : testsupport::escapeScripts()) {
+        SCOPED_TRACE(c.name);
+        LuaSandbox lua;
+        const bool loaded = lua.runChunk(c.source);
+        if (c.failsAt == EscapeScript::Load) {
+            EXPECT_FALSE(loaded);
+        } else {
+            ASSERT_TRUE(loaded) << lua.lastError();
+            EXPECT_EQ(lua.call("attack", attackArguments(true)), c.failsAt == EscapeScript::Runs) << lua.lastError();
+        }
+        if (c.error) {
+            EXPECT_NE(lua.lastError().find(c.error), std::string::npos) << lua.lastError();
+        }
+        EXPECT_LE(lua.memoryInUse(), lua.limits().retainedBytes);
+        ASSERT_TRUE(lua.runChunk(testsupport::kLibraryUsingEnemy)) << lua.lastError();
+        EXPECT_EQ(lua.callForInteger("damege", damegeArguments(17)), 17) << lua.lastError();
+        EXPECT_FALSE(lua.hasFunction("attack"));
+    }
+}
+
+// Metamethods on "ret" or on what stands for a hook must not run outside the bounded calls
+// (the globals' own metatable is out of the script's reach).
 TEST(LuaSandbox, MetamethodsOnGlobalsAndResultAreNotRun)
 {
     LuaSandbox lua(testLimits());
     ASSERT_TRUE(lua.runChunk(R"(
         ret = setmetatable({}, { __index = function() while true do end end })
-        setmetatable(_G, { __index = function() while true do end end })
+        damege = setmetatable({}, { __call = function() while true do end end })
     )")) << lua.lastError();
     EXPECT_FALSE(lua.hasFunction("damege"));
     EXPECT_EQ(lua.callForInteger("damege", damegeArguments(1)), std::nullopt);
