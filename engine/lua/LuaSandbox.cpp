@@ -183,8 +183,9 @@ int LuaSandbox::resumeThread(lua_State* L, lua_State* thread)
 
 void LuaSandbox::logCutOff(std::string_view where) const
 {
-    std::fprintf(stderr, "lua: enemy script \"%s\" cut off in %.*s: %s\n", environmentName_.c_str(),
-                 static_cast<int>(where.size()), where.data(), lastError_.c_str());
+    const std::string line = "lua: script of " + environmentName_ + " cut off in " + std::string(where) + ": " + lastError_;
+    if (log_) log_(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool LuaSandbox::protectedCall(int argumentCount, int resultCount)
@@ -261,7 +262,7 @@ bool LuaSandbox::runChunk(std::string_view source, std::string_view chunkName)
     lua_insert(L_, -2);
     const std::string previousName = std::exchange(environmentName_, std::string(chunkName));
     if (!protectedCall(0, 0)) {
-        if (!lastError_.empty() && (lastError_ == kInstructionsText || lastError_ == kDeadlineText)) logCutOff("its load");
+        if (cutOff_ != Bound::None) logCutOff("its load");
         environmentName_ = previousName;
         lua_settop(L_, base);
         return false;
@@ -341,7 +342,7 @@ bool LuaSandbox::prepareCall(std::string_view function, std::span<const LuaArgum
 bool LuaSandbox::finishCall(std::string_view function, bool succeeded, int resultCount)
 {
     if (!succeeded) {
-        if (lastError_ == kInstructionsText || lastError_ == kDeadlineText) logCutOff(function);
+        if (cutOff_ != Bound::None) logCutOff(function);
         return false;
     }
     if (keepsLittle()) return true;

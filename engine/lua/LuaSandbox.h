@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -59,6 +60,10 @@ public:
 
     // Drops every script and starts a fresh state.
     void reset();
+
+    // Where the one line about a cut-off script goes (which enemy, which bound); the standard
+    // error output unless replaced.
+    void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
     // What the hook and the library guards need; not for callers.
     enum class Bound { None, Instructions, Deadline };
@@ -118,6 +123,7 @@ private:
     int environment_ = -2; // LUA_NOREF
     std::string environmentName_;
     std::string lastError_;
+    std::function<void(const std::string&)> log_;
 };
 
 } // namespace engine

@@ -54,8 +54,8 @@ const std::vector<EscapeScript>& escapeScripts()
         {"library replaced for the next enemy",
          "math.floor = function() return -1 end string.rep = math.floor rawset(_G, 'pcall', math.floor) "
          "function attack() end", S::Runs, nullptr},
-        {"memory kept after a caught failure", "hoard = {} pcall(function() for i = 1, 1e9 do hoard[i] = {} end end)", S::Load, "keeps too much memory"},
-        {"memory kept by a call", "hoard = {} function attack() pcall(function() for i = 1, 1e9 do hoard[i] = ('x'):rep(1e6 + i) end end) end", S::Call, "keeps too much memory"},
+        {"memory kept after a caught failure", "hoard = {} pcall(function() for i = 1, 1e9 do hoard[i] = {} end end)", S::Load, "keeps too much memory", 10'000},
+        {"memory kept by a call", "hoard = {} function attack() pcall(function() for i = 1, 1e9 do hoard[i] = ('x'):rep(1e6 + i) end end) end", S::Call, "keeps too much memory", 10'000},
         {"removed functions", "gcinfo() print(table.foreach, table.foreachi)", S::Load, "gcinfo"},
         {"print", "print('x')", S::Load, "print"},
         {"table.foreach", "table.foreach({1}, function() end)", S::Load, "foreach"},

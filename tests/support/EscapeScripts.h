@@ -14,6 +14,9 @@ struct EscapeScript {
     std::string source;
     Phase failsAt;
     const char* error;
+    // Cases of the memory bounds run with a longer deadline, so a slow build still fills the
+    // memory before its time is up; zero: the default deadline.
+    int deadlineMs = 0;
 };
 
 const std::vector<EscapeScript>& escapeScripts();

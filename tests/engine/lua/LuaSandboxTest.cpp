@@ -128,8 +128,12 @@ TEST(LuaSandbox, EscapesEndWithinTheirBounds)
     using testsupport::EscapeScript;
     for (const EscapeScript& c : testsupport::escapeScripts()) {
         SCOPED_TRACE(c.name);
-        LuaSandbox lua;
-        const bool loaded = lua.runChunk(c.source);
+        LuaSandbox::Limits limits;
+        if (c.deadlineMs) limits.deadline = std::chrono::milliseconds(c.deadlineMs);
+        LuaSandbox lua(limits);
+        std::vector<std::string> log;
+        lua.setLog([&](const std::string& line) { log.push_back(line); });
+        const bool loaded = lua.runChunk(c.source, "enemy 7");
         if (c.failsAt == EscapeScript::Load) {
             EXPECT_FALSE(loaded);
         } else {
@@ -138,6 +142,14 @@ TEST(LuaSandbox, EscapesEndWithinTheirBounds)
         }
         if (c.error) {
             EXPECT_NE(lua.lastError().find(c.error), std::string::npos) << lua.lastError();
+        }
+        // A script cut off by a bound, not one that merely failed, leaves one line naming both.
+        const bool cutOff = lua.lastError().find("exceeded") != std::string::npos ||
+                            lua.lastError().find("keeps too much") != std::string::npos;
+        ASSERT_EQ(log.size(), cutOff ? 1u : 0u);
+        if (cutOff) {
+            EXPECT_NE(log[0].find("enemy 7"), std::string::npos) << log[0];
+            EXPECT_NE(log[0].find(lua.lastError()), std::string::npos) << log[0];
         }
         EXPECT_LE(lua.memoryInUse(), lua.limits().retainedBytes);
         ASSERT_TRUE(lua.runChunk(testsupport::kLibraryUsingEnemy)) << lua.lastError();
