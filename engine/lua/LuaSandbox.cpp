@@ -220,7 +220,7 @@ void LuaSandbox::afterFailure()
 
 bool LuaSandbox::keepsLittle()
 {
-    if (used_ <= limits_.retainedBytes) return true;
+    if (!L_ || used_ <= limits_.retainedBytes) return true;
     lua_gc(L_, LUA_GCCOLLECT, 0);
     return used_ <= limits_.retainedBytes;
 }
@@ -264,19 +264,19 @@ bool LuaSandbox::runChunk(std::string_view source, std::string_view chunkName)
     if (!protectedCall(0, 0)) {
         if (cutOff_ != Bound::None) logCutOff("its load");
         environmentName_ = previousName;
-        lua_settop(L_, base);
+        if (L_) lua_settop(L_, base);
         return false;
     }
+    // The chunk run last defines the hooks, so what the one before kept is let go here, and
+    // only what this one keeps counts.
+    adoptEnvironment(luaL_ref(L_, LUA_REGISTRYINDEX), chunkName);
     if (!keepsLittle()) {
         lastError_ = "script keeps too much memory";
         logCutOff("its load");
-        environmentName_ = previousName;
-        lua_settop(L_, base);
+        adoptEnvironment(LUA_NOREF, chunkName);
         lua_gc(L_, LUA_GCCOLLECT, 0);
         return false;
     }
-    environmentName_ = previousName;
-    adoptEnvironment(luaL_ref(L_, LUA_REGISTRYINDEX), chunkName);
     return true;
 }
 
@@ -341,18 +341,18 @@ bool LuaSandbox::prepareCall(std::string_view function, std::span<const LuaArgum
 
 bool LuaSandbox::finishCall(std::string_view function, bool succeeded, int resultCount)
 {
-    if (!succeeded) {
-        if (cutOff_ != Bound::None) logCutOff(function);
-        return false;
+    // A script that hoards memory between calls, finished or cut off, would starve the next
+    // one: it goes.
+    const bool hoards = !keepsLittle();
+    if (hoards) {
+        if (succeeded) lua_pop(L_, resultCount);
+        lastError_ = succeeded || cutOff_ == Bound::None ? "script keeps too much memory"
+                                                         : lastError_ + ", and the script keeps too much memory";
+        adoptEnvironment(LUA_NOREF, std::string(environmentName_));
+        lua_gc(L_, LUA_GCCOLLECT, 0);
     }
-    if (keepsLittle()) return true;
-    // A script that hoards memory between calls would starve the next one: it goes.
-    lua_pop(L_, resultCount);
-    lastError_ = "script keeps too much memory";
-    logCutOff(function);
-    adoptEnvironment(LUA_NOREF, {});
-    lua_gc(L_, LUA_GCCOLLECT, 0);
-    return false;
+    if (hoards || (!succeeded && cutOff_ != Bound::None)) logCutOff(function);
+    return succeeded && !hoards;
 }
 
 bool LuaSandbox::call(std::string_view function, std::span<const LuaArgument> arguments)

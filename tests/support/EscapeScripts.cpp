@@ -56,6 +56,8 @@ const std::vector<EscapeScript>& escapeScripts()
          "function attack() end", S::Runs, nullptr},
         {"memory kept after a caught failure", "hoard = {} pcall(function() for i = 1, 1e9 do hoard[i] = {} end end)", S::Load, "keeps too much memory", 10'000},
         {"memory kept by a call", "hoard = {} function attack() pcall(function() for i = 1, 1e9 do hoard[i] = ('x'):rep(1e6 + i) end end) end", S::Call, "keeps too much memory", 10'000},
+        {"memory kept by a call that was cut off", "local s = ('x'):rep(2.2e6) function attack() while true do t = s .. s end end",
+         S::Call, "keeps too much memory"},
         {"removed functions", "gcinfo() print(table.foreach, table.foreachi)", S::Load, "gcinfo"},
         {"print", "print('x')", S::Load, "print"},
         {"table.foreach", "table.foreach({1}, function() end)", S::Load, "foreach"},
