@@ -38,6 +38,12 @@ LuaTable fighter(int hp)
     return LuaTable().set("fullHp", 300).set("hp", hp).set("attribute", 2).set("attack", 40).set("pos", 32);
 }
 
+// The least of the repetitions: on a shared machine the others mostly measure the neighbours.
+double least(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
 // With and without the deadline (and the heap-scaled hook interval that goes with it).
 LuaSandbox::Limits limitsFor(bool timed)
 {
@@ -56,7 +62,7 @@ void BM_DamegeHook(benchmark::State& state)
     const std::vector<LuaArgument> arguments = {LuaTable().set("damege", 10).set("attribute", 2), fighter(120)};
     for (auto _ : state) benchmark::DoNotOptimize(lua.callForInteger("damege", arguments));
 }
-BENCHMARK(BM_DamegeHook)->ArgName("deadline")->Arg(0)->Arg(1);
+BENCHMARK(BM_DamegeHook)->ArgName("deadline")->Arg(0)->Arg(1)->ComputeStatistics("min", least);
 
 void BM_AttackHook(benchmark::State& state)
 {
@@ -72,7 +78,7 @@ void BM_AttackHook(benchmark::State& state)
         benchmark::DoNotOptimize(lua.globalTable("ret", {"type", "target", "point", "turn", "motion", "effect"}));
     }
 }
-BENCHMARK(BM_AttackHook)->ArgName("deadline")->Arg(0)->Arg(1);
+BENCHMARK(BM_AttackHook)->ArgName("deadline")->Arg(0)->Arg(1)->ComputeStatistics("min", least);
 
 void BM_ComputingHook(benchmark::State& state)
 {
@@ -81,10 +87,10 @@ void BM_ComputingHook(benchmark::State& state)
     const std::vector<LuaArgument> arguments = {LuaTable().set("damege", 10)};
     for (auto _ : state) benchmark::DoNotOptimize(lua.callForInteger("plan", arguments));
 }
-BENCHMARK(BM_ComputingHook)->ArgName("deadline")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputingHook)->ArgName("deadline")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
 
 // One hostile chunk from its load until the next enemy works, at the default bounds; the
-// counter is the slowest of the repetitions.
+// counter is the slowest of the iterations.
 void runEscape(benchmark::State& state, const testsupport::EscapeScript& script)
 {
     LuaSandbox lua;

@@ -31,7 +31,7 @@ constexpr const char* kTables[] = {"string", "table", "math", "coroutine"};
 int guardedPattern(lua_State* L)
 {
     LuaSandbox::of(L)->checkDeadline(L);
-    const ScriptLimits& limits = LuaSandbox::of(L)->bounds();
+    const ScriptLimits& limits = LuaSandbox::of(L)->limits();
     size_t subjectLength = 0, patternLength = 0;
     luaL_checklstring(L, 1, &subjectLength);
     const char* pattern = luaL_checklstring(L, 2, &patternLength);
@@ -77,7 +77,7 @@ int guardedRep(lua_State* L)
         return 1;
     }
     LuaSandbox::of(L)->checkDeadline(L);
-    if (static_cast<lua_Number>(length) * count > static_cast<lua_Number>(LuaSandbox::of(L)->bounds().memoryBytes))
+    if (static_cast<lua_Number>(length) * count > static_cast<lua_Number>(LuaSandbox::of(L)->limits().memoryBytes))
         return luaL_error(L, "resulting string too large");
     return callOriginal(L);
 }
@@ -86,7 +86,7 @@ int guardedSort(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
     LuaSandbox::of(L)->checkDeadline(L);
-    if (lua_objlen(L, 1) > LuaSandbox::of(L)->bounds().sortElements) return luaL_error(L, "table too large to sort");
+    if (lua_objlen(L, 1) > LuaSandbox::of(L)->limits().sortElements) return luaL_error(L, "table too large to sort");
     return callOriginal(L);
 }
 

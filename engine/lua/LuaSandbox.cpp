@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace engine {
 
@@ -26,6 +27,19 @@ std::string errorText(lua_State* L, int status)
         return std::string(text, length);
     }
     return "error object is not a string";
+}
+
+// The deadline is tens of milliseconds, so the coarse clock (a few ms steps) serves, and it
+// costs a fraction of the precise one on the many small hook calls of a battle.
+std::chrono::nanoseconds now()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+#else
+    return std::chrono::steady_clock::now().time_since_epoch();
+#endif
 }
 
 } // namespace
@@ -71,6 +85,7 @@ void LuaSandbox::open()
     L_ = lua_newstate(&LuaSandbox::allocate, this);
     if (!L_) return;
     if (lua_cpcall(L_, openScriptLibrary, nullptr) != 0) close();
+    libraryBytes_ = used_;
 }
 
 void LuaSandbox::close()
@@ -102,7 +117,9 @@ int LuaSandbox::intervalForHeap() const
 {
     if (cutOff_ != Bound::None) return 1;
     if (limits_.workBytesPerCheck == 0) return limits_.hookInterval;
-    const size_t interval = limits_.workBytesPerCheck / std::max<size_t>(used_, 1);
+    // What one instruction may touch is what scripts made, not the library beneath them.
+    const size_t made = used_ > libraryBytes_ ? used_ - libraryBytes_ : 0;
+    const size_t interval = limits_.workBytesPerCheck / std::max<size_t>(made, 1);
     return static_cast<int>(std::clamp<size_t>(interval, 1, static_cast<size_t>(limits_.hookInterval)));
 }
 
@@ -114,9 +131,13 @@ void LuaSandbox::hookThread(lua_State* thread)
 
 void LuaSandbox::tightenHook()
 {
-    // The heap grew within one hook interval: the running thread checks sooner from now on.
+    // Called when the heap has doubled within one hook interval: the running thread checks
+    // sooner from now on. Setting a hook restarts its count, so this happens only a few times
+    // as the heap grows, never on every allocation.
     interval_ = intervalForHeap();
-    tightenAbove_ = limits_.workBytesPerCheck == 0 ? SIZE_MAX : limits_.workBytesPerCheck / static_cast<size_t>(interval_);
+    tightenAbove_ = limits_.workBytesPerCheck == 0 || interval_ == 1
+                        ? SIZE_MAX
+                        : libraryBytes_ + 2 * (limits_.workBytesPerCheck / static_cast<size_t>(interval_));
     if (running_) hookThread(running_);
 }
 
@@ -128,7 +149,7 @@ void LuaSandbox::countHook(lua_State* L, lua_Debug*)
         self->instructionsLeft_ -= lua_gethookcount(L);
         if (self->instructionsLeft_ <= 0)
             self->cutOff_ = Bound::Instructions;
-        else if (self->limits_.deadline.count() > 0 && std::chrono::steady_clock::now() >= self->deadline_)
+        else if (self->limits_.deadline.count() > 0 && now() >= self->deadline_)
             self->cutOff_ = Bound::Deadline;
         if (self->cutOff_ == Bound::None) {
             // The heap may have shrunk since the interval was set.
@@ -153,7 +174,7 @@ void LuaSandbox::cutOff(Bound bound)
 void LuaSandbox::checkDeadline(lua_State* L)
 {
     if (capActive_ && cutOff_ == Bound::None && limits_.deadline.count() > 0 &&
-        std::chrono::steady_clock::now() >= deadline_)
+        now() >= deadline_)
         cutOff(Bound::Deadline);
     throwIfCutOff(L);
 }
@@ -192,7 +213,7 @@ bool LuaSandbox::protectedCall(int argumentCount, int resultCount)
 {
     const int base = lua_gettop(L_) - argumentCount - 1;
     instructionsLeft_ = limits_.instructionsPerCall;
-    deadline_ = std::chrono::steady_clock::now() + limits_.deadline;
+    if (limits_.deadline.count() > 0) deadline_ = now() + limits_.deadline;
     cutOff_ = Bound::None;
     running_ = L_;
     capActive_ = true;

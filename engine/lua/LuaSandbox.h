@@ -38,10 +38,12 @@ public:
     LuaSandbox(const LuaSandbox&) = delete;
     LuaSandbox& operator=(const LuaSandbox&) = delete;
 
-    // Loads and runs a text chunk. False (with lastError) when it does not parse, is
-    // precompiled, fails, or runs out of instructions or memory: the enemy stays unscripted.
+    // Loads and runs a text chunk in a fresh environment, which then holds the hooks. False
+    // (with lastError) when it does not parse, is precompiled, fails, runs out of
+    // instructions, time or memory, or keeps too much memory: the enemy stays unscripted.
     bool runChunk(std::string_view source, std::string_view chunkName = "enemy");
 
+    // Globals below are those of the chunk loaded last.
     bool hasFunction(std::string_view name) const;
 
     // Calls a global function with no results; false when it is missing or fails.
@@ -68,7 +70,6 @@ public:
     // What the hook and the library guards need; not for callers.
     enum class Bound { None, Instructions, Deadline };
     static LuaSandbox* of(lua_State* L);
-    const Limits& bounds() const { return limits_; }
     bool isCutOff() const { return cutOff_ != Bound::None; }
     // Raises the bound's error when the run has been cut off.
     void throwIfCutOff(lua_State* L) const;
@@ -84,7 +85,7 @@ private:
 
     void open();
     void close();
-    // The interval for the heap as it is now, and the heap size at which it gets too long.
+    // The hook interval for the heap as it is now; tightenHook applies it to the running thread.
     int intervalForHeap() const;
     void tightenHook();
     void hookThread(lua_State* thread);
@@ -110,11 +111,12 @@ private:
     Limits limits_;
     lua_State* L_ = nullptr;
     size_t used_ = 0;
+    size_t libraryBytes_ = 0;
     // The cap applies only while script code runs, so the host's own pushes and reads
     // between calls cannot fail for memory.
     bool capActive_ = false;
     long long instructionsLeft_ = 0;
-    std::chrono::steady_clock::time_point deadline_;
+    std::chrono::nanoseconds deadline_{};
     Bound cutOff_ = Bound::None;
     // The thread running script code, whose hook the allocator tightens as the heap grows.
     lua_State* running_ = nullptr;

@@ -16,8 +16,8 @@ struct ScriptLimits {
     std::chrono::milliseconds deadline{50};
     // The hook runs every this many instructions on a small heap...
     int hookInterval = 1000;
-    // ...and more often as the heap grows, since one instruction (a concatenation, a string
-    // function) may touch the whole heap: heap bytes × interval stay under this. Zero: fixed.
+    // ...and more often as scripts' data grows, since one instruction (a concatenation, a
+    // string function) may touch all of it: data bytes × interval stay under this. Zero: fixed.
     size_t workBytesPerCheck = 16u << 20;
     // Pattern functions run to the end in C, so they are refused beforehand when the subject
     // or the pattern is long or the estimated backtracking is large.

@@ -40,6 +40,8 @@ const std::vector<EscapeScript>& escapeScripts()
         {"balance through gmatch", "for m in ('('):rep(5e4):gmatch('%b()') do end", S::Load, "too complex"},
         {"long literal pattern on 4 MB", "local s = ('a'):rep(4e6) s:match(('a'):rep(250) .. '%wb')", S::Load, "subject too long"},
         {"long literal pattern under the cap", "local s = ('a'):rep(6e4) while true do s:match(('a'):rep(250) .. '%wb') end", S::Load, "too complex"},
+        {"long literal pattern just within the bound, in a loop", "local s = ('a'):rep(6e4) while true do s:find(('a'):rep(150) .. 'b') end", S::Load, kOutOfBounds},
+        {"backtracking just within the bound, in a loop", "local s = ('a'):rep(1500) while true do s:find('a*b') end", S::Load, kOutOfBounds},
         {"big strings made in a loop", "for i = 1, 1e9 do local s = ('x'):rep(4e6) end", S::Load, kOutOfBounds},
         {"plain find on 4 MB in a loop", "local s = ('x'):rep(4e6) for i = 1, 1e9 do s:find('y', 1, true) end", S::Load, "subject too long"},
         {"plain find under the cap in a loop", "local s = ('x'):rep(6e4) for i = 1, 1e9 do s:find(('x'):rep(100) .. 'y', 1, true) end", S::Load, kOutOfBounds},
