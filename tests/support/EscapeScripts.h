@@ -14,8 +14,9 @@ struct EscapeScript {
     std::string source;
     Phase failsAt;
     const char* error;
-    // Cases of the memory bounds run with a longer deadline, so a slow build still fills the
-    // memory before its time is up; zero: the default deadline.
+    // Cases about another bound run with a longer deadline, so that a slow build still gets
+    // to that bound (filling the memory, making a big subject) before its time is up; zero:
+    // the default deadline.
     int deadlineMs = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,8 @@ LuaSandbox::Limits testLimits()
     LuaSandbox::Limits limits;
     limits.memoryBytes = 4u << 20;
     limits.instructionsPerCall = 2'000'000;
+    // These cases are about the other bounds; the time bound has its own table.
+    limits.deadline = std::chrono::seconds(10);
     return limits;
 }
 
