@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 namespace engine {
 
@@ -92,6 +93,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
     std::map<std::string, std::string> givenFonts;
     std::optional<int> givenTimeout;
     std::optional<long long> givenReplyBytes;
+    std::optional<int> givenDeadline;
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i == 0) {
@@ -122,16 +124,22 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
             i = at;
             continue;
         }
-        if (auto value = flagValue(args, at, "--request-timeout")) {
-            int seconds = 0;
-            if (!parseTimeout(*value, seconds)) {
-                error = "--request-timeout needs a positive number of seconds";
-                return false;
+        const std::pair<const char*, std::optional<int>*> countFlags[] = {{"--request-timeout", &givenTimeout},
+                                                                          {"--lua-deadline", &givenDeadline}};
+        for (const auto& [name, target] : countFlags) {
+            if (auto value = flagValue(args, at, name)) {
+                int count = 0;
+                if (!parseTimeout(*value, count)) {
+                    error = std::string(name) + " needs a positive whole number";
+                    return false;
+                }
+                *target = count;
+                i = at;
+                known = true;
+                break;
             }
-            givenTimeout = seconds;
-            i = at;
-            continue;
         }
+        if (known) continue;
         if (auto value = flagValue(args, at, "--max-reply-bytes")) {
             long long bytes = 0;
             if (!parseByteCount(*value, bytes)) {
@@ -169,6 +177,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
     for (const auto& [name, path] : givenFonts) fonts[name] = path;
     if (givenTimeout) requestTimeoutSeconds = *givenTimeout;
     if (givenReplyBytes) maxReplyBytes = *givenReplyBytes;
+    if (givenDeadline) luaDeadlineMs = *givenDeadline;
     args = std::move(rest);
     return true;
 }
@@ -200,12 +209,18 @@ bool Settings::applyJson(const std::string& text, std::string& error)
         }
         this->*field = it->value.GetString();
     }
-    if (auto it = doc.FindMember("requestTimeout"); it != doc.MemberEnd()) {
+    static const std::tuple<const char*, int Settings::*, const char*> kCounts[] = {
+        {"requestTimeout", &Settings::requestTimeoutSeconds, "seconds"},
+        {"luaDeadline", &Settings::luaDeadlineMs, "milliseconds"},
+    };
+    for (const auto& [key, field, unit] : kCounts) {
+        auto it = doc.FindMember(key);
+        if (it == doc.MemberEnd()) continue;
         if (!it->value.IsInt() || it->value.GetInt() <= 0) {
-            error = "\"requestTimeout\" must be a positive whole number of seconds";
+            error = std::string("\"") + key + "\" must be a positive whole number of " + unit;
             return false;
         }
-        requestTimeoutSeconds = it->value.GetInt();
+        this->*field = it->value.GetInt();
     }
     if (auto it = doc.FindMember("maxReplyBytes"); it != doc.MemberEnd()) {
         if (!it->value.IsInt64() || it->value.GetInt64() <= 0) {
@@ -243,9 +258,10 @@ std::string Settings::helpText()
     line("--font NAME=PATH", std::string("font file for a font name (default ") + kGameFont + " -> " + kInstalledGothic + ")");
     line("--request-timeout SECONDS", "connect and transfer time-out of requests (default 30)");
     line("--max-reply-bytes N", "largest reply a game request accepts (default 4194304)");
+    line("--lua-deadline MS", "time an enemy script may take per load or call (default 50)");
     text += "  Flags override settings.json in the writable directory. Its keys: apiUrl, contentUrl,\n"
             "  supportMail, library, resources, caBundle, requestTimeout (seconds), maxReplyBytes,\n"
-            "  fonts {NAME: PATH}\n";
+            "  luaDeadline (milliseconds), fonts {NAME: PATH}\n";
     return text;
 }
 

@@ -19,6 +19,8 @@ struct Settings {
     int requestTimeoutSeconds = 30;
     // The largest reply body a game request accepts; a longer one is a network error.
     long long maxReplyBytes = 4194304;
+    // Wall-clock time an enemy script may take per load or call.
+    int luaDeadlineMs = 50;
     // Font names as the program uses them → installed font files.
     std::map<std::string, std::string> fonts;
 

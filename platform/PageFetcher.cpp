@@ -4,7 +4,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -21,6 +24,16 @@ size_t collect(char* data, size_t size, size_t count, void* user)
 }
 
 } // namespace
+
+const char* PageFetch::redirectProtocols(const std::string& url)
+{
+    // A page asked for over https must not be handed over to plain http on the way.
+    constexpr std::string_view secure = "https:";
+    const bool isSecure = url.size() >= secure.size() && std::equal(secure.begin(), secure.end(), url.begin(), [](char a, char b) {
+                              return a == std::tolower(static_cast<unsigned char>(b));
+                          });
+    return isSecure ? "https" : "http,https";
+}
 
 std::shared_ptr<PageFetch> PageFetch::start(const std::string& url)
 {
@@ -47,7 +60,7 @@ void PageFetch::run()
     char message[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols(url_));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

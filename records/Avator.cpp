@@ -122,7 +122,8 @@ Avator* Avator::loadEnemy(const engine::Array* data)
     // The script arrives with the battle data, so it runs sandboxed; one that fails to load
     // leaves the enemy a plain one instead of half-scripted.
     const std::string script = textAt(data, 8);
-    if (!script.empty() && engine::LuaSandbox::shared().runChunk(script, "enemy"))
+    // The chunk name tells which enemy a script error or a cut-off belongs to.
+    if (!script.empty() && engine::LuaSandbox::shared().runChunk(script, "enemy " + std::to_string(a->id)))
         a->scripted = &engine::LuaSandbox::shared();
 
     if (const engine::Array* weaponData = nonEmptyArrayAt(data, 9)) {

@@ -1,82 +1,23 @@
 #include "engine/lua/LuaSandbox.h"
 
+#include "engine/Settings.h"
 #include "engine/Value.h"
+#include "engine/lua/LuaLibrary.h"
 
 #include <lua.hpp>
 
-#include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 
 namespace engine {
 
 namespace {
 
-// Globals of the base library that reach files, load code or change environments.
-constexpr const char* kRemovedGlobals[] = {
-    "dofile", "loadfile", "load", "loadstring", "require", "module",
-    "getfenv", "setfenv", "collectgarbage", "newproxy",
-};
-
-LuaSandbox* owner(lua_State* L)
-{
-    void* self = nullptr;
-    lua_getallocf(L, &self);
-    return static_cast<LuaSandbox*>(self);
-}
-
-int openLibraries(lua_State* L)
-{
-    const lua_CFunction openers[] = {luaopen_base, luaopen_string, luaopen_table, luaopen_math};
-    for (lua_CFunction opener : openers) {
-        lua_pushcfunction(L, opener);
-        lua_pushstring(L, "");
-        lua_call(L, 1, 0);
-    }
-    for (const char* name : kRemovedGlobals) {
-        lua_pushnil(L);
-        lua_setfield(L, LUA_GLOBALSINDEX, name);
-    }
-    // string.dump would hand out bytecode; the string metatable's __index is this same table,
-    // so removing it here also closes ("").dump.
-    lua_getfield(L, LUA_GLOBALSINDEX, "string");
-    lua_pushnil(L);
-    lua_setfield(L, -2, "dump");
-    lua_pop(L, 1);
-    // Hide the string metatable so scripts cannot rewire methods of every string.
-    lua_pushliteral(L, "");
-    if (lua_getmetatable(L, -1)) {
-        lua_pushboolean(L, 0);
-        lua_setfield(L, -2, "__metatable");
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return 0;
-}
-
-// Backtracking over a subject of n characters with q quantifiers may take about n^(q+1)
-// steps, all inside one C call; refuse what could take longer than a moment (and patterns
-// long enough to exhaust the C stack through the matcher's recursion).
-int guardedPattern(lua_State* L)
-{
-    size_t subjectLength = 0, patternLength = 0;
-    luaL_checklstring(L, 1, &subjectLength);
-    const char* pattern = luaL_checklstring(L, 2, &patternLength);
-    // string.find with its "plain" argument searches without patterns.
-    const bool plainFind = lua_toboolean(L, lua_upvalueindex(2)) && lua_toboolean(L, 4);
-    if (!plainFind) {
-        int quantifiers = 0;
-        for (size_t i = 0; i < patternLength; ++i) {
-            if (pattern[i] == '%') ++i;
-            else if (pattern[i] == '*' || pattern[i] == '+' || pattern[i] == '-' || pattern[i] == '?') ++quantifiers;
-        }
-        const double work = std::pow(static_cast<double>(subjectLength) + 1, quantifiers + 1);
-        if (patternLength > 256 || work > 1e8) return luaL_error(L, "pattern too complex for its subject");
-    }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
-}
+constexpr const char* kInstructionsText = "instruction budget exceeded";
+constexpr const char* kDeadlineText = "time limit exceeded";
 
 std::string errorText(lua_State* L, int status)
 {
@@ -89,12 +30,36 @@ std::string errorText(lua_State* L, int status)
     return "error object is not a string";
 }
 
+// The deadline is tens of milliseconds, so the coarse clock (a few ms steps) serves, and it
+// costs a fraction of the precise one on the many small hook calls of a battle.
+std::chrono::nanoseconds now()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+#else
+    return std::chrono::steady_clock::now().time_since_epoch();
+#endif
+}
+
 } // namespace
 
 LuaSandbox& LuaSandbox::shared()
 {
-    static LuaSandbox sandbox;
+    static LuaSandbox sandbox([] {
+        Limits limits;
+        if (Settings::shared().luaDeadlineMs > 0) limits.deadline = std::chrono::milliseconds(Settings::shared().luaDeadlineMs);
+        return limits;
+    }());
     return sandbox;
+}
+
+LuaSandbox* LuaSandbox::of(lua_State* L)
+{
+    void* self = nullptr;
+    lua_getallocf(L, &self);
+    return static_cast<LuaSandbox*>(self);
 }
 
 LuaSandbox::LuaSandbox(Limits limits) : limits_(limits)
@@ -116,28 +81,19 @@ void LuaSandbox::reset()
 void LuaSandbox::open()
 {
     used_ = 0;
+    environment_ = LUA_NOREF;
+    environmentName_.clear();
     L_ = lua_newstate(&LuaSandbox::allocate, this);
     if (!L_) return;
-    lua_cpcall(L_, openLibraries, nullptr);
-    // These loop in C, where the instruction budget cannot stop them: string.rep is bounded by
-    // the memory cap, pattern matching by the work its backtracking may take.
-    lua_getfield(L_, LUA_GLOBALSINDEX, "string");
-    lua_getfield(L_, -1, "rep");
-    lua_pushcclosure(L_, &LuaSandbox::stringRep, 1);
-    lua_setfield(L_, -2, "rep");
-    for (const char* name : {"find", "match", "gmatch", "gsub"}) {
-        lua_getfield(L_, -1, name);
-        lua_pushboolean(L_, std::string_view(name) == "find");
-        lua_pushcclosure(L_, &guardedPattern, 2);
-        lua_setfield(L_, -2, name);
-    }
-    lua_pop(L_, 1);
+    if (lua_cpcall(L_, openScriptLibrary, nullptr) != 0) close();
+    libraryBytes_ = used_;
 }
 
 void LuaSandbox::close()
 {
     if (L_) lua_close(L_);
     L_ = nullptr;
+    running_ = nullptr;
 }
 
 void* LuaSandbox::allocate(void* ud, void* block, size_t oldSize, size_t newSize)
@@ -154,54 +110,123 @@ void* LuaSandbox::allocate(void* ud, void* block, size_t oldSize, size_t newSize
     void* grown = std::realloc(block, newSize);
     if (!grown) return nullptr;
     self->used_ = others + newSize;
+    if (self->capActive_ && self->used_ > self->tightenAbove_) self->tightenHook();
     return grown;
+}
+
+int LuaSandbox::intervalForHeap() const
+{
+    if (cutOff_ != Bound::None) return 1;
+    if (limits_.workBytesPerCheck == 0) return limits_.hookInterval;
+    // What one instruction may touch is what scripts made, not the library beneath them.
+    const size_t made = used_ > libraryBytes_ ? used_ - libraryBytes_ : 0;
+    const size_t interval = limits_.workBytesPerCheck / std::max<size_t>(made, 1);
+    return static_cast<int>(std::clamp<size_t>(interval, 1, static_cast<size_t>(limits_.hookInterval)));
+}
+
+void LuaSandbox::hookThread(lua_State* thread)
+{
+    if (lua_gethook(thread) != &LuaSandbox::countHook || lua_gethookcount(thread) != interval_)
+        lua_sethook(thread, &LuaSandbox::countHook, LUA_MASKCOUNT, interval_);
+}
+
+void LuaSandbox::tightenHook()
+{
+    // Called when the heap has doubled within one hook interval: the running thread checks
+    // sooner from now on. Setting a hook restarts its count, so this happens only a few times
+    // as the heap grows, never on every allocation.
+    interval_ = intervalForHeap();
+    tightenAbove_ = limits_.workBytesPerCheck == 0 || interval_ == 1
+                        ? SIZE_MAX
+                        : libraryBytes_ + 2 * (limits_.workBytesPerCheck / static_cast<size_t>(interval_));
+    if (running_) hookThread(running_);
 }
 
 void LuaSandbox::countHook(lua_State* L, lua_Debug*)
 {
-    LuaSandbox* self = owner(L);
+    LuaSandbox* self = of(L);
     if (!self->capActive_) return;
-    self->instructionsLeft_ -= lua_gethookcount(L);
-    if (self->instructionsLeft_ > 0) return;
-    if (!self->budgetExhausted_) {
-        // From now on every instruction fails, so a script that catches the error with pcall
-        // (or inside a coroutine) cannot keep running in the frame that caught it.
-        self->budgetExhausted_ = true;
-        lua_sethook(self->L_, &LuaSandbox::countHook, LUA_MASKCOUNT, 1);
-        lua_sethook(L, &LuaSandbox::countHook, LUA_MASKCOUNT, 1);
+    if (self->cutOff_ == Bound::None) {
+        self->instructionsLeft_ -= lua_gethookcount(L);
+        if (self->instructionsLeft_ <= 0)
+            self->cutOff_ = Bound::Instructions;
+        else if (self->limits_.deadline.count() > 0 && now() >= self->deadline_)
+            self->cutOff_ = Bound::Deadline;
+        if (self->cutOff_ == Bound::None) {
+            // The heap may have shrunk since the interval was set.
+            const int interval = self->intervalForHeap();
+            if (interval != self->interval_) self->tightenHook();
+            return;
+        }
+        self->cutOff(self->cutOff_);
     }
-    luaL_error(L, "instruction budget exceeded");
+    self->throwIfCutOff(L);
 }
 
-int LuaSandbox::stringRep(lua_State* L)
+void LuaSandbox::cutOff(Bound bound)
 {
-    size_t length = 0;
-    luaL_checklstring(L, 1, &length);
-    const lua_Number count = luaL_checknumber(L, 2);
-    if (length == 0 || !(count >= 1)) {
-        lua_pushliteral(L, "");
-        return 1;
-    }
-    if (static_cast<lua_Number>(length) * count > static_cast<lua_Number>(owner(L)->limits_.memoryBytes))
-        return luaL_error(L, "resulting string too large");
+    // From now on every instruction of any thread fails, and catching functions pass the
+    // error on, so nothing of the script runs on in the frame or thread that caught it.
+    cutOff_ = bound;
+    tightenHook();
+    hookThread(L_);
+}
+
+void LuaSandbox::checkDeadline(lua_State* L)
+{
+    if (capActive_ && cutOff_ == Bound::None && limits_.deadline.count() > 0 &&
+        now() >= deadline_)
+        cutOff(Bound::Deadline);
+    throwIfCutOff(L);
+}
+
+void LuaSandbox::throwIfCutOff(lua_State* L) const
+{
+    if (cutOff_ == Bound::Instructions) luaL_error(L, kInstructionsText);
+    if (cutOff_ == Bound::Deadline) luaL_error(L, kDeadlineText);
+}
+
+int LuaSandbox::resumeThread(lua_State* L, lua_State* thread)
+{
+    throwIfCutOff(L);
+    // A coroutine made in an earlier run, or before the heap grew, has a stale hook.
+    hookThread(thread);
+    lua_State* resumer = running_;
+    running_ = thread;
+    // The library's own resume, an upvalue of the guard that called here.
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
-    return 1;
+    const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    running_ = resumer;
+    if (status != 0) return lua_error(L);
+    throwIfCutOff(L);
+    return lua_gettop(L);
+}
+
+void LuaSandbox::logCutOff(std::string_view where) const
+{
+    const std::string line = "lua: script of " + environmentName_ + " cut off in " + std::string(where) + ": " + lastError_;
+    if (log_) log_(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool LuaSandbox::protectedCall(int argumentCount, int resultCount)
 {
     const int base = lua_gettop(L_) - argumentCount - 1;
     instructionsLeft_ = limits_.instructionsPerCall;
-    budgetExhausted_ = false;
-    lua_sethook(L_, &LuaSandbox::countHook, LUA_MASKCOUNT, limits_.hookInterval);
+    if (limits_.deadline.count() > 0) deadline_ = now() + limits_.deadline;
+    cutOff_ = Bound::None;
+    running_ = L_;
     capActive_ = true;
+    tightenHook();
     const int status = lua_pcall(L_, argumentCount, resultCount, 0);
     capActive_ = false;
+    running_ = nullptr;
     lua_sethook(L_, nullptr, 0, 0);
-    if (status == 0) return true;
-    lastError_ = errorText(L_, status);
+    if (status == 0 && cutOff_ == Bound::None) return true;
+    if (cutOff_ == Bound::Instructions) lastError_ = kInstructionsText;
+    else if (cutOff_ == Bound::Deadline) lastError_ = kDeadlineText;
+    else lastError_ = errorText(L_, status);
     lua_settop(L_, base);
     afterFailure();
     return false;
@@ -209,10 +234,24 @@ bool LuaSandbox::protectedCall(int argumentCount, int resultCount)
 
 void LuaSandbox::afterFailure()
 {
-    // A failed script may leave garbage near the cap; if what it left reachable still holds
-    // half the cap, every later script would fail too, so start over.
+    // What a failed run left is garbage now; should the state still hold half the cap,
+    // every later script would fail too, so start over.
     lua_gc(L_, LUA_GCCOLLECT, 0);
     if (used_ > limits_.memoryBytes / 2) reset();
+}
+
+bool LuaSandbox::keepsLittle()
+{
+    if (!L_ || used_ <= limits_.retainedBytes) return true;
+    lua_gc(L_, LUA_GCCOLLECT, 0);
+    return used_ <= limits_.retainedBytes;
+}
+
+void LuaSandbox::adoptEnvironment(int reference, std::string_view name)
+{
+    luaL_unref(L_, LUA_REGISTRYINDEX, environment_);
+    environment_ = reference;
+    environmentName_ = name;
 }
 
 bool LuaSandbox::runChunk(std::string_view source, std::string_view chunkName)
@@ -239,14 +278,38 @@ bool LuaSandbox::runChunk(std::string_view source, std::string_view chunkName)
         afterFailure();
         return false;
     }
-    return protectedCall(0, 0);
+    pushScriptEnvironment(L_);
+    lua_pushvalue(L_, -1);
+    lua_setfenv(L_, -3);
+    lua_insert(L_, -2);
+    const std::string previousName = std::exchange(environmentName_, std::string(chunkName));
+    if (!protectedCall(0, 0)) {
+        if (cutOff_ != Bound::None) logCutOff("its load");
+        environmentName_ = previousName;
+        if (L_) lua_settop(L_, base);
+        return false;
+    }
+    // The chunk run last defines the hooks, so what the one before kept is let go here, and
+    // only what this one keeps counts.
+    adoptEnvironment(luaL_ref(L_, LUA_REGISTRYINDEX), chunkName);
+    if (!keepsLittle()) {
+        lastError_ = "script keeps too much memory";
+        logCutOff("its load");
+        adoptEnvironment(LUA_NOREF, chunkName);
+        lua_gc(L_, LUA_GCCOLLECT, 0);
+        return false;
+    }
+    return true;
 }
 
 bool LuaSandbox::pushGlobalFunction(std::string_view name) const
 {
-    // Raw access: a script may put metamethods on the globals that must not run unbounded.
+    if (environment_ == LUA_NOREF || environment_ == LUA_REFNIL) return false;
+    // Raw access: a script may put metamethods on its globals that must not run unbounded.
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, environment_);
     lua_pushlstring(L_, name.data(), name.size());
-    lua_rawget(L_, LUA_GLOBALSINDEX);
+    lua_rawget(L_, -2);
+    lua_remove(L_, -2);
     if (lua_isfunction(L_, -1)) return true;
     lua_pop(L_, 1);
     return false;
@@ -298,14 +361,32 @@ bool LuaSandbox::prepareCall(std::string_view function, std::span<const LuaArgum
     return true;
 }
 
+bool LuaSandbox::finishCall(std::string_view function, bool succeeded, int resultCount)
+{
+    // A script that hoards memory between calls, finished or cut off, would starve the next
+    // one: it goes.
+    const bool hoards = !keepsLittle();
+    if (hoards) {
+        if (succeeded) lua_pop(L_, resultCount);
+        lastError_ = succeeded || cutOff_ == Bound::None ? "script keeps too much memory"
+                                                         : lastError_ + ", and the script keeps too much memory";
+        adoptEnvironment(LUA_NOREF, std::string(environmentName_));
+        lua_gc(L_, LUA_GCCOLLECT, 0);
+    }
+    if (hoards || (!succeeded && cutOff_ != Bound::None)) logCutOff(function);
+    return succeeded && !hoards;
+}
+
 bool LuaSandbox::call(std::string_view function, std::span<const LuaArgument> arguments)
 {
-    return prepareCall(function, arguments) && protectedCall(static_cast<int>(arguments.size()), 0);
+    if (!prepareCall(function, arguments)) return false;
+    return finishCall(function, protectedCall(static_cast<int>(arguments.size()), 0), 0);
 }
 
 std::optional<int> LuaSandbox::callForInteger(std::string_view function, std::span<const LuaArgument> arguments)
 {
-    if (!prepareCall(function, arguments) || !protectedCall(static_cast<int>(arguments.size()), 1))
+    if (!prepareCall(function, arguments) ||
+        !finishCall(function, protectedCall(static_cast<int>(arguments.size()), 1), 1))
         return std::nullopt;
     std::optional<int> result;
     if (lua_type(L_, -1) == LUA_TNUMBER)
@@ -319,9 +400,10 @@ std::optional<int> LuaSandbox::callForInteger(std::string_view function, std::sp
 LuaFields LuaSandbox::globalTable(std::string_view name, std::initializer_list<std::string_view> keys) const
 {
     LuaFields fields;
-    if (!L_) return fields;
+    if (!L_ || environment_ == LUA_NOREF) return fields;
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, environment_);
     lua_pushlstring(L_, name.data(), name.size());
-    lua_rawget(L_, LUA_GLOBALSINDEX);
+    lua_rawget(L_, -2);
     if (lua_type(L_, -1) == LUA_TTABLE) {
         fields.markExists();
         for (std::string_view key : keys) {
@@ -337,7 +419,7 @@ LuaFields LuaSandbox::globalTable(std::string_view name, std::initializer_list<s
             lua_pop(L_, 1);
         }
     }
-    lua_pop(L_, 1);
+    lua_pop(L_, 2);
     return fields;
 }
 

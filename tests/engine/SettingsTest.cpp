@@ -36,10 +36,10 @@ TEST_F(SettingsTest, FlagsOverrideTheFile)
 {
     ASSERT_TRUE(FileUtils::writeFileAtomic((dir / "settings.json").string(), R"({
         "apiUrl": "https://file.example/gdt", "supportMail": "help@file.example",
-        "requestTimeout": 12, "maxReplyBytes": 1000, "fonts": {"fonts/a.ttf": "/from/file.ttf", "fonts/b.ttf": "/b.ttf"}})"));
+        "requestTimeout": 12, "maxReplyBytes": 1000, "luaDeadline": 80, "fonts": {"fonts/a.ttf": "/from/file.ttf", "fonts/b.ttf": "/b.ttf"}})"));
     std::vector<std::string> args = {"gdt", "--headless", "--writable", dir.string(), "--api-url=http://127.0.0.1:9/gdt",
                                      "--font", "fonts/a.ttf=/from/flag.ttf", "--request-timeout", "3", "--frames", "10",
-                                     "--max-reply-bytes=2048"};
+                                     "--max-reply-bytes=2048", "--lua-deadline=20"};
     Settings s;
     std::string error;
     ASSERT_TRUE(s.load(args, error)) << error;
@@ -49,6 +49,7 @@ TEST_F(SettingsTest, FlagsOverrideTheFile)
     EXPECT_EQ(s.requestTimeoutSeconds, 3);
     EXPECT_EQ(s.maxReplyBytes, 2048);
     EXPECT_EQ(Settings().maxReplyBytes, 4194304);
+    EXPECT_EQ(s.luaDeadlineMs, 20);
     EXPECT_EQ(s.fonts["fonts/a.ttf"], "/from/flag.ttf");
     EXPECT_EQ(s.fonts["fonts/b.ttf"], "/b.ttf");
     EXPECT_EQ(s.writablePath, dir.string());
@@ -60,7 +61,7 @@ TEST_F(SettingsTest, RejectsBadInput)
     const std::vector<std::vector<std::string>> badFlags = {
         {"gdt", "--api-url"}, {"gdt", "--api-url", "--headless"}, {"gdt", "--font", "nameonly"}, {"gdt", "--request-timeout", "0"},
         {"gdt", "--request-timeout", "5s"}, {"gdt", "--library="}, {"gdt", "--max-reply-bytes", "0"},
-        {"gdt", "--max-reply-bytes", "4MB"},
+        {"gdt", "--max-reply-bytes", "4MB"}, {"gdt", "--lua-deadline", "0"}, {"gdt", "--lua-deadline=50ms"},
     };
     for (const auto& flags : badFlags) {
         Settings s;
@@ -70,7 +71,8 @@ TEST_F(SettingsTest, RejectsBadInput)
         EXPECT_FALSE(s.load(args, error)) << flags[1];
         EXPECT_FALSE(error.empty());
     }
-    for (const char* text : {"[1]", "{\"apiUrl\": 5}", "{\"requestTimeout\": -1}", "{\"maxReplyBytes\": 1.5}", "{\"fonts\": {\"a\": 1}}", "{"}) {
+    for (const char* text : {"[1]", "{\"apiUrl\": 5}", "{\"requestTimeout\": -1}", "{\"maxReplyBytes\": 1.5}", "{\"luaDeadline\": 0}",
+                             "{\"luaDeadline\": \"50\"}", "{\"fonts\": {\"a\": 1}}", "{"}) {
         Settings s;
         std::string error;
         EXPECT_FALSE(s.applyJson(text, error)) << text;
@@ -100,6 +102,6 @@ TEST_F(SettingsTest, FontNamesResolveToFiles)
 
     std::string help = Settings::helpText();
     for (const char* flag : {"--api-url", "--content-url", "--support-mail", "--writable", "--library", "--resources",
-                             "--ca-bundle", "--font", "--request-timeout", "--max-reply-bytes"})
+                             "--ca-bundle", "--font", "--request-timeout", "--max-reply-bytes", "--lua-deadline"})
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }

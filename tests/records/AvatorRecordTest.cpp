@@ -200,6 +200,8 @@ TEST_F(AvatorRecordTest, EnemyScriptsRunSandboxed)
 
     for (const char* bad : {"function (", "os.execute('true')", "while true do end", "\x1bLua"})
         EXPECT_EQ(enemy(bad)->scripted, nullptr) << bad;
+    enemy("error('boom')");
+    EXPECT_EQ(engine::LuaSandbox::shared().lastError(), "enemy 1:1: boom");
     engine::LuaSandbox::shared().reset();
 }
 

@@ -1,7 +1,9 @@
 #include "engine/lua/LuaSandbox.h"
+#include "tests/support/EscapeScripts.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,8 @@ LuaSandbox::Limits testLimits()
     LuaSandbox::Limits limits;
     limits.memoryBytes = 4u << 20;
     limits.instructionsPerCall = 2'000'000;
+    // These cases are about the other bounds; the time bound has its own table.
+    limits.deadline = std::chrono::seconds(10);
     return limits;
 }
 
@@ -120,13 +124,51 @@ TEST(LuaSandbox, HostileScriptsEndWithinTheirBounds)
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-// Metamethods on the globals or on "ret" must not run outside the bounded calls.
+// At the default bounds, each chunk that once escaped them ends within them, in the state it
+// shares with later enemies; the next enemy still finds the whole library and works.
+TEST(LuaSandbox, EscapesEndWithinTheirBounds)
+{
+    using testsupport::EscapeScript;
+    for (const EscapeScript& c : testsupport::escapeScripts()) {
+        SCOPED_TRACE(c.name);
+        LuaSandbox::Limits limits;
+        if (c.deadlineMs) limits.deadline = std::chrono::milliseconds(c.deadlineMs);
+        LuaSandbox lua(limits);
+        std::vector<std::string> log;
+        lua.setLog([&](const std::string& line) { log.push_back(line); });
+        const bool loaded = lua.runChunk(c.source, "enemy 7");
+        if (c.failsAt == EscapeScript::Load) {
+            EXPECT_FALSE(loaded);
+        } else {
+            ASSERT_TRUE(loaded) << lua.lastError();
+            EXPECT_EQ(lua.call("attack", attackArguments(true)), c.failsAt == EscapeScript::Runs) << lua.lastError();
+        }
+        if (c.error) {
+            EXPECT_NE(lua.lastError().find(c.error), std::string::npos) << lua.lastError();
+        }
+        // A script cut off by a bound, not one that merely failed, leaves one line naming both.
+        const bool cutOff = lua.lastError().find("exceeded") != std::string::npos ||
+                            lua.lastError().find("keeps too much") != std::string::npos;
+        ASSERT_EQ(log.size(), cutOff ? 1u : 0u);
+        if (cutOff) {
+            EXPECT_NE(log[0].find("enemy 7"), std::string::npos) << log[0];
+            EXPECT_NE(log[0].find(lua.lastError()), std::string::npos) << log[0];
+        }
+        EXPECT_LE(lua.memoryInUse(), lua.limits().retainedBytes);
+        ASSERT_TRUE(lua.runChunk(testsupport::kLibraryUsingEnemy)) << lua.lastError();
+        EXPECT_EQ(lua.callForInteger("damege", damegeArguments(17)), 17) << lua.lastError();
+        EXPECT_FALSE(lua.hasFunction("attack"));
+    }
+}
+
+// Metamethods on "ret" or on what stands for a hook must not run outside the bounded calls
+// (the globals' own metatable is out of the script's reach).
 TEST(LuaSandbox, MetamethodsOnGlobalsAndResultAreNotRun)
 {
     LuaSandbox lua(testLimits());
     ASSERT_TRUE(lua.runChunk(R"(
         ret = setmetatable({}, { __index = function() while true do end end })
-        setmetatable(_G, { __index = function() while true do end end })
+        damege = setmetatable({}, { __call = function() while true do end end })
     )")) << lua.lastError();
     EXPECT_FALSE(lua.hasFunction("damege"));
     EXPECT_EQ(lua.callForInteger("damege", damegeArguments(1)), std::nullopt);

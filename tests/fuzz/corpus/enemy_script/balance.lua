@@ -1,0 +1,1 @@
+local s = ('('):rep(5e4) function damege() return #s + (s:find('%b()') or 0) end

@@ -1,0 +1,1 @@
+local s = ('x'):rep(2.5e6) function attack() while true do local t = s .. s end end

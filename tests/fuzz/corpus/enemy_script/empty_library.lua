@@ -1,0 +1,1 @@
+for _, lib in pairs({string, table, math, coroutine}) do for k in pairs(lib) do lib[k] = nil end end function damege(b) return string.len('x') end

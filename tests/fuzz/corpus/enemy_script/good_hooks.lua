@@ -1,0 +1,2 @@
+function damege(blow, target) if blow.damegeType == "poison" then return 1 end return blow.damege * 2 + target.attribute end
+function attack(p1, p2, p3, p4, p5, e1, e2, e3, e4, e5, turn, me) local mask = 0 if p1 then mask = mask + 1 end ret = { type = 999, target = mask, point = me.attack + turn, turn = 2, effect = "EF_" .. me.pos } end

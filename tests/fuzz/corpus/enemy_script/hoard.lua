@@ -1,0 +1,1 @@
+hoard = {} pcall(function() for i = 1, 1e9 do hoard[i] = {} end end)

@@ -1,0 +1,1 @@
+local mt = {__index = function(t, k) return k * 2 end, __add = function(a, b) return 1 end} function damege(b) local o = setmetatable({}, mt) return o[b.damege] + (o + o) end

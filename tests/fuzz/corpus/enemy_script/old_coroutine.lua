@@ -1,0 +1,1 @@
+co = coroutine.create(function() while true do pcall(function() while true do end end) end end) function attack() coroutine.resume(co) end

@@ -1,0 +1,1 @@
+setmetatable(_G, {__newindex = function() end, __metatable = false})

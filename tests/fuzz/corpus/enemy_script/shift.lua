@@ -1,0 +1,1 @@
+local t = {} for i = 1, 4e5 do t[i] = i end function attack() while true do table.insert(t, 1, 0) table.remove(t, 1) end end

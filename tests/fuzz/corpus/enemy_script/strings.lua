@@ -1,0 +1,1 @@
+function damege(blow) local a, b = string.match("12,34", "(%d+),(%d+)") local n = 0 for w in ("x y z"):gmatch("%a") do n = n + 1 end return tonumber(a) + tonumber(b) + n + select("#", ("ab"):gsub("b", "c")) end

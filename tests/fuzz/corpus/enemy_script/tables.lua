@@ -1,0 +1,1 @@
+local t = {} for i = 1, 100 do t[i] = (i * 7919) % 101 end table.sort(t, function(a, b) return a > b end) function damege(b) return t[1] + #table.concat(t, ",") + math.floor(math.sqrt(b.damege)) end

@@ -1,0 +1,1 @@
+function attack(...) local gen = coroutine.wrap(function(...) for i = 1, select("#", ...) do coroutine.yield(i) end end) local n = 0 for i in gen, ... do n = n + i end ret = {target = n, motion = "stand"} end

@@ -1,0 +1,1 @@
+local s = ('x'):rep(2.2e6) function attack() while true do lo=al t = s .. s end end
