@@ -10,6 +10,8 @@ struct ShellOptions {
     std::string autoplayFile;  // a play script to run
     long maxFrames = 0;        // stop after this many frames; 0: no limit
     bool help = false;
+    std::string storyDir;      // play one story scene from this archive folder instead of the game
+    std::string storyScene;
 
     // Reads the flags from `args` (the program name first). False with `error` on an unknown
     // flag or a bad value.

@@ -45,6 +45,14 @@ void Driver::tap(Vec2 point)
     TouchDispatcher::shared().touchesEnded({touch});
 }
 
+void Driver::tap2(Vec2 first, Vec2 second)
+{
+    std::vector<TouchPoint> touches{{nextTouchId_++, first}, {nextTouchId_++, second}};
+    TouchDispatcher::shared().touchesBegan(touches);
+    advanceFrames(1);
+    TouchDispatcher::shared().touchesEnded(touches);
+}
+
 void Driver::drag(Vec2 from, Vec2 to, double seconds)
 {
     int frames = std::max(1, static_cast<int>(std::lround(seconds / kFrameSeconds)));
@@ -145,6 +153,9 @@ bool Driver::runOne(const Command& command, std::string& failure)
         return true;
     case Command::Kind::Tap:
         tap({static_cast<float>(n[0]), static_cast<float>(n[1])});
+        return true;
+    case Command::Kind::Tap2:
+        tap2({static_cast<float>(n[0]), static_cast<float>(n[1])}, {static_cast<float>(n[2]), static_cast<float>(n[3])});
         return true;
     case Command::Kind::Drag:
         drag({static_cast<float>(n[0]), static_cast<float>(n[1])}, {static_cast<float>(n[2]), static_cast<float>(n[3])}, n[4]);

@@ -16,7 +16,7 @@ struct Syntax {
     bool takesFile; // a file name follows (quoted or bare)
 };
 
-constexpr std::array<Syntax, 14> kSyntax{{
+constexpr std::array<Syntax, 15> kSyntax{{
     {Command::Kind::Wait, "wait", 1, false, false},
     {Command::Kind::Frames, "frames", 1, false, false},
     {Command::Kind::Tap, "tap", 2, false, false},
@@ -31,6 +31,7 @@ constexpr std::array<Syntax, 14> kSyntax{{
     {Command::Kind::Dump, "dump", 0, false, true},
     {Command::Kind::Screenshot, "screenshot", 0, false, true},
     {Command::Kind::Quit, "quit", 0, false, false},
+    {Command::Kind::Tap2, "tap2", 4, false, false},
 }};
 
 bool isBlank(char c)

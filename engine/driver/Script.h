@@ -23,6 +23,7 @@ struct Command {
         Dump,         // dump FILE
         Screenshot,   // screenshot FILE
         Quit,         // quit
+        Tap2,         // tap2 X1 Y1 X2 Y2: two fingers down together
     };
     Kind kind = Kind::Quit;
     int line = 0;
