@@ -158,6 +158,10 @@ void ScriptLauncher::requestScript(const std::string& sceneName)
     lineCount_ = 0;
     position_ = 0;
     sceneText_.clear();
+    // Text left over from the scene being left (the rest of a branch or a choice block) would
+    // otherwise run inside the next one.
+    pendingScript_.clear();
+    pendingOffset_ = 0;
     expandScript(sceneName);
 }
 
