@@ -2,6 +2,7 @@
 
 #include "engine/Sprite.h"
 #include "script/ScriptParams.h"
+#include "script/StoryFiles.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ AnimationIcon* AnimationIcon::setupIcon(const rapidjson::Value& definition)
     icon->rotation_ = script_params::integer(definition, "rotation", 0);
     int tag = 0;
     for (const rapidjson::Value& image : images->GetArray()) {
-        engine::Sprite* frame = image.IsString() ? engine::Sprite::create(image.GetString()) : nullptr;
+        engine::Sprite* frame = image.IsString() ? storyPicture(image.GetString()) : nullptr;
         if (!frame) frame = engine::Sprite::create();
         icon->addChild(frame, 0, tag++);
         icon->size_ = frame->contentSize();

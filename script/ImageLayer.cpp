@@ -1,6 +1,7 @@
 #include "script/ImageLayer.h"
 
 #include "engine/Sprite.h"
+#include "script/StoryFiles.h"
 
 ImageLayer* ImageLayer::create()
 {
@@ -14,7 +15,7 @@ void ImageLayer::updateTexture()
         picture_ = nullptr;
     }
     if (fileName_.empty()) return;
-    engine::Sprite* sprite = engine::Sprite::create(fileName_);
+    engine::Sprite* sprite = storyPicture(fileName_);
     if (!sprite) return;
     addChild(sprite);
     picture_ = sprite;

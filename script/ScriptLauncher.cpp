@@ -10,6 +10,7 @@
 #include "script/ITKSScript.h"
 #include "script/ImageLayer.h"
 #include "script/ScriptParams.h"
+#include "script/StoryFiles.h"
 #include "script/TextPlayer.h"
 #include "script/commands/TKSselect.h"
 #include "script/commands/TKSselectlabel.h"
@@ -257,14 +258,14 @@ void ScriptLauncher::showSelect()
     systemArea_->setVisible(true);
     if (defaultMessage_) defaultMessage_->setVisible(true);
     int n = static_cast<int>(selectionLabels_->count());
-    engine::Sprite* probe = selectImage_.empty() ? nullptr : engine::Sprite::create(selectImage_);
+    engine::Sprite* probe = storyPicture(selectImage_);
     float h = probe ? probe->contentSize().height : 0;
     int leading = selectScript_ ? selectScript_->getLeading() : 8;
     int total = static_cast<int>((n - 1) * leading + n * h);
     int y = screenHeight_ / 2 - (screenHeight_ - total) / 2;
     for (int i = 0; i < n; ++i) {
         auto* choice = selectionLabels_->at<TKSselectlabel>(i);
-        engine::Sprite* button = selectImage_.empty() ? nullptr : engine::Sprite::create(selectImage_);
+        engine::Sprite* button = storyPicture(selectImage_);
         if (!button) button = engine::Sprite::create();
         button->setPosition({0, float(y)});
         engine::Size size = button->contentSize();

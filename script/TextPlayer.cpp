@@ -5,6 +5,7 @@
 #include "script/AnimationIcon.h"
 #include "script/ImageLayer.h"
 #include "script/ScriptParams.h"
+#include "script/StoryFiles.h"
 #include "script/util/TKSutil.h"
 
 namespace {
@@ -45,7 +46,7 @@ engine::Label* makeLabel(const Box& box, int hw, int hh, int z, engine::Node* pa
 engine::Sprite* frameOrFile(const std::string& name)
 {
     if (engine::SpriteFrameCache::shared().hasSpriteFrame(name)) return engine::Sprite::createWithSpriteFrameName(name);
-    return engine::Sprite::create(name);
+    return storyPicture(name);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include "engine/NotificationCenter.h"
 #include "script/AnimationIcon.h"
+#include "script/ImageLayer.h"
 #include "script/TextPlayer.h"
 
 #include "script/util/TKSutil.h"
+#include "tests/support/SampleContent.h"
 
 #include <rapidjson/document.h>
 
@@ -189,6 +191,30 @@ INSTANTIATE_TEST_SUITE_P(
                     SystemCase{"IconIntervalAsText", "\"interval\": 30", "\"interval\": \"30\""},
                     SystemCase{"IconsNotAnArray", "\"icon\": [{\"id\": \"default\"", "\"icon\": {\"x\": [{\"id\": \"default\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace storytest
+
+namespace storytest {
+namespace {
+
+TEST_F(StoryTest, PicturesOutsideTheArchiveAreRefused)
+{
+    std::filesystem::path face = testsupport::sampleContentDir() / "serve" / "story_sample" / "sample_face.png";
+    std::filesystem::copy_file(face, dir->path() / "inside.png");
+    std::filesystem::copy_file(face, dir->path().parent_path() / "outside.png", std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(start({{"s1", "@@message{\"faceFile\":\"inside.png\"}\n\ta\n@@message{\"faceFile\":\"../outside.png\"}\n\tb\n"
+                              "@@message{\"faceFile\":\"" + (dir->path().parent_path() / "outside.png").string() + "\"}\n\tc\n"}},
+                      [](ScriptLauncher* l) { l->setTextSpeed(0); }));
+    ImageLayer* layer = launcher()->getDefaultMessage()->getFaceImage();
+    EXPECT_TRUE(layer->picture());
+    tapCentre();
+    EXPECT_EQ(message(), "b\n");
+    EXPECT_FALSE(layer->picture());
+    tapCentre();
+    EXPECT_EQ(message(), "c\n");
+    EXPECT_FALSE(layer->picture());
+}
 
 } // namespace
 } // namespace storytest
