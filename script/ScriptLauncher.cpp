@@ -5,10 +5,13 @@
 #include "engine/Scheduler.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
+#include "engine/NotificationCenter.h"
+#include "engine/WheelEvents.h"
 #include "engine/actions/Actions.h"
 #include "script/IScriptLauncherDelegate.h"
 #include "script/ITKSScript.h"
 #include "script/ImageLayer.h"
+#include "script/MessageBacklog.h"
 #include "script/ScriptParams.h"
 #include "script/StoryFiles.h"
 #include "script/TextPlayer.h"
@@ -54,6 +57,7 @@ ScriptLauncher::ScriptLauncher()
 
 ScriptLauncher::~ScriptLauncher()
 {
+    engine::NotificationCenter::shared().removeAllObservers(this);
     engine::Scheduler::shared().unscheduleAllForTarget(this);
 }
 
@@ -74,6 +78,7 @@ void ScriptLauncher::clearStage()
     frontImageArea_ = nullptr;
     particleArea_ = nullptr;
     systemArea_ = nullptr;
+    backlog_ = nullptr;
 }
 
 bool ScriptLauncher::loadSystemDat(const std::string& file)
@@ -134,6 +139,9 @@ bool ScriptLauncher::loadSystemDat(const std::string& file)
         textLayers_.push_back(player);
     }
     defaultMessage_ = textLayers_.empty() ? nullptr : textLayers_.front().get();
+    backlog_ = MessageBacklog::create({float(width), float(height)});
+    backlog_->setCovered(systemArea_.get());
+    addChild(backlog_.get(), 2000);
 
     selectImage_ = script_params::text(select, "image");
     selectFontSize_ = fontSize;
@@ -237,6 +245,7 @@ void ScriptLauncher::setAutoMode(bool on)
 
 void ScriptLauncher::skipModeUpdate(float dt)
 {
+    if (backlog_ && backlog_->isOpen()) return;
     if (skipMode_) {
         playNext();
         return;
@@ -349,6 +358,7 @@ void ScriptLauncher::stopLauncher()
     enabled_ = false;
     unscheduleAllSelectors();
     engine::Scheduler::shared().unscheduleAllWithMinPriority(1000);
+    engine::NotificationCenter::shared().removeAllObservers(this);
     runningEffects->clear();
     scriptData_.clear();
     scriptData_.shrink_to_fit();
@@ -362,17 +372,23 @@ void ScriptLauncher::onEnter()
 {
     engine::Layer::onEnter();
     setTouchEnabled(true);
+    engine::NotificationCenter::shared().addObserver(this, [this](engine::Ref* turn) { wheelTurned(turn); }, engine::kWheelNotification);
 }
 
 void ScriptLauncher::onExit()
 {
     setTouchEnabled(false);
+    engine::NotificationCenter::shared().removeObserver(this, engine::kWheelNotification);
     engine::Layer::onExit();
 }
 
 void ScriptLauncher::touchesBegan(const engine::TouchSet& touches)
 {
     if (!enabled_ || touches.empty() || !systemArea_) return;
+    if (backlog_->isOpen()) {
+        backlog_->close();
+        return;
+    }
     engine::Touch* touch = touches.front();
     if (state_ == Choosing) {
         int n = static_cast<int>(selectionLabels_->count());
@@ -394,4 +410,21 @@ void ScriptLauncher::touchesBegan(const engine::TouchSet& touches)
         return;
     }
     if (touchArea_.contains(convertToNodeSpace(touch->location()))) playNext();
+}
+
+void ScriptLauncher::addToBacklog(const std::string& speaker, const std::string& text)
+{
+    if (backlog_ && !text.empty()) backlog_->add(speaker, text);
+}
+
+void ScriptLauncher::wheelTurned(engine::Ref* turn)
+{
+    engine::Vec2 at;
+    float dy = 0;
+    if (!enabled_ || !backlog_ || !engine::readWheel(turn, at, dy) || dy == 0) return;
+    if (dy > 0 && !backlog_->isOpen()) {
+        if (backlog_->size() > 0) backlog_->open();
+        return;
+    }
+    backlog_->scroll(dy);
 }

@@ -15,6 +15,7 @@
 class IScriptLauncherDelegate;
 class ITKSScript;
 class ImageLayer;
+class MessageBacklog;
 class TextPlayer;
 class TKSselect;
 class TKSselectlabel;
@@ -122,6 +123,11 @@ public:
     const std::vector<engine::RefPtr<ImageLayer>>& getImageLayers() const { return imageLayers_; }
     const std::vector<engine::RefPtr<TextPlayer>>& getTextLayers() const { return textLayers_; }
 
+    // The list of recent messages the mouse wheel opens (none without a stage). While it is
+    // open, taps close it and stay out of the script, and auto and skip wait.
+    MessageBacklog* getBacklog() const { return backlog_.get(); }
+    void addToBacklog(const std::string& speaker, const std::string& text);
+
     // Script text run before the rest of the scene (if branches, choice blocks, save preloads).
     // Consumed by an offset, so long branches are not copied step by step.
     void prependPendingScript(std::string_view text);
@@ -187,6 +193,9 @@ private:
     bool alreadyColorChange_ = true;
     bool saveOnSelect_ = true;
 
+    void wheelTurned(engine::Ref* turn);
+
+    engine::RefPtr<MessageBacklog> backlog_;
     bool inPlayNext_ = false;
     bool playNextAgain_ = false;
 };

@@ -77,7 +77,7 @@ std::string ShellOptions::helpText()
         {"--headless", "no visible window: SDL's offscreen video and dummy audio drivers,"},
         {"", "fixed 1/60 s steps as fast as possible (deterministic)"},
         {"--no-render", "no window and no drawing (pure logic runs, fixed steps)"},
-        {"--autoplay FILE", "play a script: wait, frames, tap, tap2, tap-text, tap-frame, expect-frame,"},
+        {"--autoplay FILE", "play a script: wait, frames, tap, tap2, wheel, tap-text, tap-frame, expect-frame,"},
         {"", "drag, type, expect-text, expect-no-text, dump, screenshot, quit;"},
         {"", "a failure exits with status 1"},
         {"--frames N", "stop after N frames"},

@@ -5,6 +5,7 @@
 #include "engine/Node.h"
 #include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/WheelEvents.h"
 #include "engine/driver/SceneDump.h"
 
 #include <cmath>
@@ -51,6 +52,13 @@ void Driver::tap2(Vec2 first, Vec2 second)
     TouchDispatcher::shared().touchesBegan(touches);
     advanceFrames(1);
     TouchDispatcher::shared().touchesEnded(touches);
+}
+
+void Driver::wheel(float dy)
+{
+    Size design = Director::shared().designResolution();
+    postWheel({design.width / 2, design.height / 2}, dy);
+    advanceFrames(1);
 }
 
 void Driver::drag(Vec2 from, Vec2 to, double seconds)
@@ -156,6 +164,9 @@ bool Driver::runOne(const Command& command, std::string& failure)
         return true;
     case Command::Kind::Tap2:
         tap2({static_cast<float>(n[0]), static_cast<float>(n[1])}, {static_cast<float>(n[2]), static_cast<float>(n[3])});
+        return true;
+    case Command::Kind::Wheel:
+        wheel(static_cast<float>(n[0]));
         return true;
     case Command::Kind::Drag:
         drag({static_cast<float>(n[0]), static_cast<float>(n[1])}, {static_cast<float>(n[2]), static_cast<float>(n[3])}, n[4]);

@@ -57,6 +57,7 @@ void TKSmessage::play(ScriptLauncher* launcher)
         }
     }
     if (engine::Label* nameField = layer_->getLabelField()) nameField->setString(name);
+    launcher->addToBacklog(name, shownText_);
 
     bool read = global->has(key_);
     if (launcher->getSkipMode() && !launcher->getNotReadingTextSkip() && !read) launcher->setSkipMode(false);
