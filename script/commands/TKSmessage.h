@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/ITKSScript.h"
+#include "script/ScriptLauncher.h"
 
 #include <string>
 
@@ -38,5 +39,5 @@ private:
     int length_ = 0;
     int shown_ = 0;
     float elapsed_ = 0;
-    ScriptLauncher* launcher_ = nullptr;
+    engine::RefPtr<ScriptLauncher> launcher_;  // kept alive while the command is scheduled
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/ITKSScript.h"
+#include "script/ScriptLauncher.h"
 
 // Waits for a tap, or for a time that a tap may end (unless forced).
 class TKSwait : public ITKSScript {
@@ -16,5 +17,5 @@ private:
     bool force_ = false;
     float elapsed_ = 0;
     float duration_ = 0;
-    ScriptLauncher* launcher_ = nullptr;
+    engine::RefPtr<ScriptLauncher> launcher_;  // kept alive while the command is scheduled
 };
