@@ -267,6 +267,8 @@ void ScriptLauncher::showSelect()
     systemArea_->setVisible(true);
     if (defaultMessage_) defaultMessage_->setVisible(true);
     int n = static_cast<int>(selectionLabels_->count());
+    // Only a picture that loaded is asked for again (from the texture cache): a name that is
+    // no picture costs one read, not one per button.
     engine::Sprite* probe = storyPicture(selectImage_);
     float h = probe ? probe->contentSize().height : 0;
     int leading = selectScript_ ? selectScript_->getLeading() : 8;
@@ -274,7 +276,7 @@ void ScriptLauncher::showSelect()
     int y = screenHeight_ / 2 - (screenHeight_ - total) / 2;
     for (int i = 0; i < n; ++i) {
         auto* choice = selectionLabels_->at<TKSselectlabel>(i);
-        engine::Sprite* button = storyPicture(selectImage_);
+        engine::Sprite* button = probe ? storyPicture(selectImage_) : nullptr;
         if (!button) button = engine::Sprite::create();
         button->setPosition({0, float(y)});
         engine::Size size = button->contentSize();

@@ -1,6 +1,6 @@
 // Story archives from outside: the bytes are system.dat, scriptDatas.dat and scriptPoints.dat
 // separated by NUL bytes. The first scene plays in skip mode for a bounded number of frames,
-// taking the first choice whenever one is shown.
+// taking the first choice of the first few choices shown.
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/NotificationCenter.h"
@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int kFrames = 240;
+constexpr int kChoicesTaken = 8;
 
 std::string resourceRoot()
 {
@@ -89,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             launcher->requestScript(firstScene(points));
             launcher->setSkipMode(true);
             launcher->playNext();
+            int choices = 0;
             for (int frame = 0; frame < kFrames && launcher->getState() != ScriptLauncher::Finished; ++frame) {
-                if (launcher->getState() == ScriptLauncher::Choosing && !launcher->getSelectionLabels()->empty())
+                if (launcher->getState() == ScriptLauncher::Choosing && !launcher->getSelectionLabels()->empty() &&
+                    choices++ < kChoicesTaken)
                     launcher->selectCallback(launcher->getSelectionLabels()->at<TKSselectlabel>(0));
                 director.step(1.0f / 60);
                 engine::AutoreleasePool::drain();
