@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
+#include "script/IScriptLauncherDelegate.h"
 #include "script/ScriptLauncher.h"
 #include "script/commands/TKSselectlabel.h"
 #include "script/util/TKSutil.h"
@@ -26,6 +27,16 @@ namespace {
 
 constexpr int kFrames = 240;
 constexpr int kChoicesTaken = 8;
+// A jump loop never ends by design (it only spreads over frames); stop it after this many steps.
+constexpr long kSteps = 50000;
+
+struct StepCounter : IScriptLauncherDelegate {
+    long steps = 0;
+    void scriptStep(ITKSScript*) override { ++steps; }
+    void autoSave() override {}
+    void showSelect() override {}
+    void scriptComplete() override {}
+};
 
 std::string resourceRoot()
 {
@@ -82,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     director.runWithScene(scene);
     director.step(1.0f / 60);
     {
+        StepCounter counter;
         engine::RefPtr<ScriptLauncher> launcher(ScriptLauncher::create());
+        launcher->setDelegate(&counter);
         launcher->setDataDir(dir.string());
         if (launcher->loadSystemDat("system.dat")) {
             launcher->setPosition({480, 320});
@@ -91,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             launcher->setSkipMode(true);
             launcher->playNext();
             int choices = 0;
-            for (int frame = 0; frame < kFrames && launcher->getState() != ScriptLauncher::Finished; ++frame) {
+            for (int frame = 0; frame < kFrames && launcher->getState() != ScriptLauncher::Finished && counter.steps < kSteps;
+                 ++frame) {
                 if (launcher->getState() == ScriptLauncher::Choosing && !launcher->getSelectionLabels()->empty() &&
                     choices++ < kChoicesTaken)
                     launcher->selectCallback(launcher->getSelectionLabels()->at<TKSselectlabel>(0));
@@ -100,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         launcher->stopLauncher();
+        launcher->setDelegate(nullptr);
         launcher->removeFromParent();
     }
     director.end();
