@@ -4,6 +4,7 @@
 #include "engine/TextField.h"
 #include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/WheelEvents.h"
 #include "platform/WebView.h"
 
 #include <algorithm>
@@ -118,7 +119,9 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
         float steps = event.wheel.preciseY * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
-        WebView::scrollAt(fromWindowPoint(window, static_cast<float>(x), static_cast<float>(y)), -steps * kWheelStep);
+        engine::Vec2 at = fromWindowPoint(window, static_cast<float>(x), static_cast<float>(y));
+        WebView::scrollAt(at, -steps * kWheelStep);
+        engine::postWheel(at, steps);
         return true;
     }
     case SDL_TEXTINPUT:

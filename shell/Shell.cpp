@@ -1,6 +1,8 @@
 #include "shell/Shell.h"
+#include "shell/StoryHost.h"
 
 #include "engine/Director.h"
+#include "engine/Scene.h"
 #include "engine/FileUtils.h"
 #include "engine/Ref.h"
 #include "engine/Settings.h"
@@ -20,6 +22,7 @@
 #endif
 
 #include <SDL.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <cstdio>
@@ -105,6 +108,21 @@ bool Shell::start(std::string& error)
         renderer_ = std::make_unique<engine::Renderer>();
         director.setFrameSize(context_->drawableSize());
         input_.followTextFocus();
+    }
+    if (!options_.storyDir.empty()) {
+        director.setDesignResolution(960, 640);
+        // Relative search paths would be taken from the resource root, not the working folder.
+        std::string dir = std::filesystem::absolute(options_.storyDir).string();
+        StoryHost* host = StoryHost::create(dir, options_.storyScene);
+        if (!host) {
+            error = "no usable story archive in " + options_.storyDir;
+            return false;
+        }
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(host);
+        director.runWithScene(scene);
+        nextFrameAt_ = SDL_GetPerformanceCounter();
+        return true;
     }
 #ifdef GDT_HAVE_APP
     GcmTokenBridge::setTokenHandler([](const std::string& token) { GlobalConfig::sharedObject()->token = token; });

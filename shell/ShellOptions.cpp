@@ -67,6 +67,13 @@ bool ShellOptions::parse(const std::vector<std::string>& args, std::string& erro
         } else if (is(arg, "--expect-timeout")) {
             if (!takeSeconds(args, i, "--expect-timeout", expectTimeout, error))
                 return false;
+        } else if (arg == "--story") {
+            if (i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
+                error = "--story needs a folder and a scene name";
+                return false;
+            }
+            storyDir = args[++i];
+            storyScene = args[++i];
         } else if (is(arg, "--frames")) {
             std::string text;
             if (!takeValue(args, i, "--frames", text, error))
@@ -94,13 +101,14 @@ std::string ShellOptions::helpText()
         {"--headless", "no visible window: SDL's offscreen video and dummy audio drivers,"},
         {"", "fixed 1/60 s steps as fast as possible (deterministic)"},
         {"--no-render", "no window and no drawing (pure logic runs, fixed steps)"},
-        {"--autoplay FILE", "play a script: wait, frames, tap, tap-text, tap-frame, expect-frame,"},
-        {"", "drag, type, paste, key, expect-text, expect-no-text, wait-for-text, wait-idle,"},
-        {"", "dump, screenshot, quit; a failure exits with status 1"},
+        {"--autoplay FILE", "play a script: wait, frames, tap, tap2, wheel, tap-text, tap-frame,"},
+        {"", "expect-frame, drag, type, paste, key, expect-text, expect-no-text, wait-for-text,"},
+        {"", "wait-idle, dump, screenshot, quit; a failure exits with status 1"},
         {"--idle-timeout SECONDS", "real time a script line waits for transfers in flight (60)"},
         {"--expect-timeout SECONDS", "game time expect-text, expect-frame, tap-text and tap-frame"},
         {"", "retry before they fail (2)"},
         {"--frames N", "stop after N frames"},
+        {"--story DIR SCENE", "play one scene of the story archive in DIR; \"END\" when it ends"},
         {"--help", "this text"},
     };
     std::string text = "Program:\n";

@@ -12,6 +12,8 @@ struct ShellOptions {
     double idleTimeout = 60;   // real seconds a script line waits for transfers to end
     double expectTimeout = 2;  // game seconds an expectation or a tap by text/frame retries
     bool help = false;
+    std::string storyDir;      // play one story scene from this archive folder instead of the game
+    std::string storyScene;
 
     // Reads the flags from `args` (the program name first). False with `error` on an unknown
     // flag or a bad value.

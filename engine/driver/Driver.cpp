@@ -6,6 +6,7 @@
 #include "engine/Node.h"
 #include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/WheelEvents.h"
 #include "engine/driver/SceneDump.h"
 
 #include <chrono>
@@ -83,6 +84,21 @@ void Driver::tap(Vec2 point)
     TouchDispatcher::shared().touchesBegan({touch});
     advanceFrames(1);
     TouchDispatcher::shared().touchesEnded({touch});
+}
+
+void Driver::tap2(Vec2 first, Vec2 second)
+{
+    std::vector<TouchPoint> touches{{nextTouchId_++, first}, {nextTouchId_++, second}};
+    TouchDispatcher::shared().touchesBegan(touches);
+    advanceFrames(1);
+    TouchDispatcher::shared().touchesEnded(touches);
+}
+
+void Driver::wheel(float dy)
+{
+    Size design = Director::shared().designResolution();
+    postWheel({design.width / 2, design.height / 2}, dy);
+    advanceFrames(1);
 }
 
 void Driver::drag(Vec2 from, Vec2 to, double seconds)
@@ -240,6 +256,14 @@ bool Driver::runOne(const Command& command, std::string& failure)
         waitForTouches(failure);
         if (!failure.empty()) return false;
         tap({static_cast<float>(n[0]), static_cast<float>(n[1])});
+        return true;
+    case Command::Kind::Tap2:
+        waitForTouches(failure);
+        if (!failure.empty()) return false;
+        tap2({static_cast<float>(n[0]), static_cast<float>(n[1])}, {static_cast<float>(n[2]), static_cast<float>(n[3])});
+        return true;
+    case Command::Kind::Wheel:
+        wheel(static_cast<float>(n[0]));
         return true;
     case Command::Kind::Drag:
         waitForTouches(failure);

@@ -43,6 +43,10 @@ public:
 
     // Touch down at the point, one frame, touch up.
     void tap(Vec2 point);
+    // Two touches that begin in the same phase, one frame, both up.
+    void tap2(Vec2 first, Vec2 second);
+    // The wheel turned `dy` notches (positive = up) at the window centre, then one frame.
+    void wheel(float dy);
     // Frames pass until a visible label shows the text, at most `seconds` of game time: for
     // waits on real-time work such as transfers, which take a varying number of frames.
     bool waitForText(const std::string& text, double seconds);

@@ -16,7 +16,7 @@ struct Syntax {
     bool takesFile; // a file name follows (quoted or bare)
 };
 
-constexpr std::array<Syntax, 17> kSyntax{{
+constexpr std::array<Syntax, 19> kSyntax{{
     {Command::Kind::Wait, "wait", 1, false, false},
     {Command::Kind::Frames, "frames", 1, false, false},
     {Command::Kind::Tap, "tap", 2, false, false},
@@ -34,6 +34,8 @@ constexpr std::array<Syntax, 17> kSyntax{{
     {Command::Kind::Dump, "dump", 0, false, true},
     {Command::Kind::Screenshot, "screenshot", 0, false, true},
     {Command::Kind::Quit, "quit", 0, false, false},
+    {Command::Kind::Tap2, "tap2", 4, false, false},
+    {Command::Kind::Wheel, "wheel", 1, false, false},
 }};
 
 bool isBlank(char c)

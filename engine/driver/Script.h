@@ -26,6 +26,8 @@ struct Command {
         Dump,         // dump FILE
         Screenshot,   // screenshot FILE
         Quit,         // quit
+        Tap2,         // tap2 X1 Y1 X2 Y2: two fingers down together
+        Wheel,        // wheel DY: the mouse wheel turned DY notches (positive = up) at the centre
     };
     Kind kind = Kind::Quit;
     int line = 0;

@@ -16,6 +16,7 @@ class Array;
 class Dictionary;
 class Node;
 }
+class ITKSScript;
 
 // Static helpers used across the program.
 class TKSutil {
@@ -89,6 +90,17 @@ public:
     {
         addNumStrWithColor(node, number, format, point, width, scale, scale, color);
     }
+
+    // Script variables: every ${name} is replaced by the value of name, looked up in `first`
+    // and then in `second`. Texts go in as they are, numbers as decimal integers (truncated);
+    // Booleans and unknown names leave nothing. Inserted values are not scanned again.
+    static std::string replaceScriptString(std::string_view text, const engine::Dictionary* first,
+                                           const engine::Dictionary* second);
+    // The first reference at or after `from`: true with the offsets of "${" and of "}".
+    static bool findScriptReference(std::string_view text, size_t from, size_t& open, size_t& close);
+    // A new story command for its script name (one reference owned by the caller), or none.
+    // Defined with the commands in the story engine library.
+    static ITKSScript* scriptClsForName(std::string_view name);
 
     // Opens an http, https or mailto address in the system's browser or mailer.
     static void openURL(const std::string& address);
