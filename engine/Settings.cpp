@@ -33,9 +33,11 @@ const Flag kFlags[] = {
     {"--ca-bundle", "FILE", "CA certificates for HTTPS instead of the system's", &Settings::caBundlePath},
 };
 
-bool parseTimeout(const std::string& text, int& out)
+// A whole number above zero, nothing before or after it.
+template <class Number>
+bool parsePositive(const std::string& text, Number& out)
 {
-    int value = 0;
+    Number value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value <= 0) return false;
     out = value;
@@ -82,6 +84,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
     std::vector<std::pair<std::string Settings::*, std::string>> given;
     std::map<std::string, std::string> givenFonts;
     std::optional<int> givenTimeout;
+    std::optional<long long> givenMaxReply;
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i == 0) {
@@ -114,11 +117,21 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
         }
         if (auto value = flagValue(args, at, "--request-timeout")) {
             int seconds = 0;
-            if (!parseTimeout(*value, seconds)) {
+            if (!parsePositive(*value, seconds)) {
                 error = "--request-timeout needs a positive number of seconds";
                 return false;
             }
             givenTimeout = seconds;
+            i = at;
+            continue;
+        }
+        if (auto value = flagValue(args, at, "--max-reply-bytes")) {
+            long long bytes = 0;
+            if (!parsePositive(*value, bytes)) {
+                error = "--max-reply-bytes needs a positive number of bytes";
+                return false;
+            }
+            givenMaxReply = bytes;
             i = at;
             continue;
         }
@@ -148,6 +161,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
     for (const auto& [field, value] : given) this->*field = value;
     for (const auto& [name, path] : givenFonts) fonts[name] = path;
     if (givenTimeout) requestTimeoutSeconds = *givenTimeout;
+    if (givenMaxReply) maxReplyBytes = *givenMaxReply;
     args = std::move(rest);
     return true;
 }
@@ -186,6 +200,13 @@ bool Settings::applyJson(const std::string& text, std::string& error)
         }
         requestTimeoutSeconds = it->value.GetInt();
     }
+    if (auto it = doc.FindMember("maxReplyBytes"); it != doc.MemberEnd()) {
+        if (!it->value.IsInt64() || it->value.GetInt64() <= 0) {
+            error = "\"maxReplyBytes\" must be a positive whole number of bytes";
+            return false;
+        }
+        maxReplyBytes = it->value.GetInt64();
+    }
     if (auto it = doc.FindMember("fonts"); it != doc.MemberEnd()) {
         if (!it->value.IsObject()) {
             error = "\"fonts\" must map names to files";
@@ -214,8 +235,10 @@ std::string Settings::helpText()
     for (const Flag& flag : kFlags) line(std::string(flag.name) + " " + flag.argument, flag.help);
     line("--font NAME=PATH", std::string("font file for a font name (default ") + kGameFont + " -> " + kInstalledGothic + ")");
     line("--request-timeout SECONDS", "connect and transfer time-out of requests (default 30)");
+    line("--max-reply-bytes BYTES", "largest reply body held in memory (default 4194304)");
     text += "  Flags override settings.json in the writable directory. Its keys: apiUrl, contentUrl,\n"
-            "  supportMail, library, resources, caBundle, requestTimeout (seconds), fonts {NAME: PATH}\n";
+            "  supportMail, library, resources, caBundle, requestTimeout (seconds), maxReplyBytes,\n"
+            "  fonts {NAME: PATH}\n";
     return text;
 }
 

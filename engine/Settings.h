@@ -17,6 +17,9 @@ struct Settings {
     std::string resourcesPath;  // empty: "resources/" beside the working directory
     std::string caBundlePath;   // empty: the system's trust store
     int requestTimeoutSeconds = 30;
+    // Largest reply body a transfer buffers in memory (game replies, info.dat, version.dat,
+    // pages); a longer declared or received body is a network error.
+    long long maxReplyBytes = 4 * 1024 * 1024;
     // Font names as the program uses them → installed font files.
     std::map<std::string, std::string> fonts;
 

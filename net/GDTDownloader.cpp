@@ -115,6 +115,14 @@ std::vector<std::optional<int>> checksumFiles(const std::string& dir, const std:
 
 } // namespace
 
+std::optional<int> GDTDownloader::versionNumber(const rapidjson::Value& value)
+{
+    if (!value.IsNumber()) return std::nullopt;
+    const double number = value.GetDouble();
+    if (!(number >= 0 && number <= kMaxVersion) || number != std::floor(number)) return std::nullopt;
+    return static_cast<int>(number);
+}
+
 GDTDownloader* GDTDownloader::create()
 {
     auto* downloader = makeAutoreleased<GDTDownloader>();
@@ -253,7 +261,9 @@ void GDTDownloader::begin()
     job->settings = TransferSettings::current();
     job->parallel = 1;
     const std::string target = getDataDir() + kVersionFile;
-    job->items.push_back({escapeSpaces(baseUrl_) + kVersionFile, target, target + kPartSuffix, -1});
+    // The version file is read whole into memory: it gets the bound of buffered replies.
+    job->items.push_back({escapeSpaces(baseUrl_) + kVersionFile, target, target + kPartSuffix, -1,
+                          job->settings.maxReplyBytes});
     job_ = job;
     versionStage_ = true;
     schedule("versionCheck", [this](float dt) { versionCheck(dt); });
@@ -278,8 +288,15 @@ void GDTDownloader::versionCheck(float)
         return;
     }
     const auto* version = member(version_, "version");
-    if (version && version->IsNumber()) {
-        newVersion_ = toInt32(version->GetDouble());
+    if (version) {
+        // A version the device cannot store and compare exactly would skip later checks.
+        const std::optional<int> number = versionNumber(*version);
+        if (!number) {
+            newVersion_ = -1;
+            finish();
+            return;
+        }
+        newVersion_ = *number;
     } else {
         newVersion_ = 0;
         currentVersion_ = -1;

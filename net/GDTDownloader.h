@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ public:
     static constexpr int kZOrder = 2147483647;
     static constexpr int kParallelTransfers = 5;
     static constexpr int kPassBudget = 5;
+    // Versions are 0..2³¹−2, so a stored version can always be passed by a newer one.
+    static constexpr int kMaxVersion = 2147483646;
+
+    // A "version" (or any count the servers send) as an integer in 0..kMaxVersion; none for
+    // anything else (fractions, out of range, not a number).
+    static std::optional<int> versionNumber(const rapidjson::Value& value);
 
     // Makes a downloader and makes it the current instance.
     static GDTDownloader* create();

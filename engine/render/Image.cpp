@@ -24,12 +24,33 @@ Image* Image::createWithFile(const std::string& path)
     return createWithData(bytes.data(), bytes.size());
 }
 
-Image* Image::createWithData(const uint8_t* data, size_t size)
+bool Image::readSize(const uint8_t* data, size_t size, int& width, int& height, std::string* why)
 {
-    if (!data || size == 0 || size > size_t(INT32_MAX)) return nullptr;
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (!data || size == 0) return fail("empty file");
+    if (size > size_t(INT32_MAX)) return fail("file too large");
+    int channels = 0;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
+        return fail("not a PNG or JPEG image");
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return fail(std::to_string(width) + " x " + std::to_string(height) + " pixels is larger than " +
+                    std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
+    return true;
+}
+
+Image* Image::createWithData(const uint8_t* data, size_t size, std::string* why)
+{
     int w = 0, h = 0, channels = 0;
+    // The header first: a hostile size must never reach the decoder's allocation.
+    if (!readSize(data, size, w, h, why)) return nullptr;
     stbi_uc* decoded = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
-    if (!decoded) return nullptr;
+    if (!decoded) {
+        if (why) *why = std::string("cannot be decoded: ") + stbi_failure_reason();
+        return nullptr;
+    }
     std::vector<uint8_t> pixels(decoded, decoded + size_t(w) * size_t(h) * 4);
     stbi_image_free(decoded);
     return createWithPixels(w, h, std::move(pixels));

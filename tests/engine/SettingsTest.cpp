@@ -36,9 +36,10 @@ TEST_F(SettingsTest, FlagsOverrideTheFile)
 {
     ASSERT_TRUE(FileUtils::writeFileAtomic((dir / "settings.json").string(), R"({
         "apiUrl": "https://file.example/gdt", "supportMail": "help@file.example",
-        "requestTimeout": 12, "fonts": {"fonts/a.ttf": "/from/file.ttf", "fonts/b.ttf": "/b.ttf"}})"));
+        "requestTimeout": 12, "maxReplyBytes": 1000, "fonts": {"fonts/a.ttf": "/from/file.ttf", "fonts/b.ttf": "/b.ttf"}})"));
     std::vector<std::string> args = {"gdt", "--headless", "--writable", dir.string(), "--api-url=http://127.0.0.1:9/gdt",
                                      "--font", "fonts/a.ttf=/from/flag.ttf", "--request-timeout", "3", "--frames", "10"};
+    args.insert(args.end() - 2, {"--max-reply-bytes", "2048"});
     Settings s;
     std::string error;
     ASSERT_TRUE(s.load(args, error)) << error;
@@ -46,6 +47,8 @@ TEST_F(SettingsTest, FlagsOverrideTheFile)
     EXPECT_EQ(s.supportMail, "help@file.example");
     EXPECT_EQ(s.contentUrl, Settings().contentUrl);
     EXPECT_EQ(s.requestTimeoutSeconds, 3);
+    EXPECT_EQ(s.maxReplyBytes, 2048);
+    EXPECT_EQ(Settings().maxReplyBytes, 4194304);
     EXPECT_EQ(s.fonts["fonts/a.ttf"], "/from/flag.ttf");
     EXPECT_EQ(s.fonts["fonts/b.ttf"], "/b.ttf");
     EXPECT_EQ(s.writablePath, dir.string());
@@ -57,6 +60,7 @@ TEST_F(SettingsTest, RejectsBadInput)
     const std::vector<std::vector<std::string>> badFlags = {
         {"gdt", "--api-url"}, {"gdt", "--api-url", "--headless"}, {"gdt", "--font", "nameonly"}, {"gdt", "--request-timeout", "0"},
         {"gdt", "--request-timeout", "5s"}, {"gdt", "--library="},
+        {"gdt", "--max-reply-bytes", "0"}, {"gdt", "--max-reply-bytes", "4M"},
     };
     for (const auto& flags : badFlags) {
         Settings s;
@@ -66,7 +70,7 @@ TEST_F(SettingsTest, RejectsBadInput)
         EXPECT_FALSE(s.load(args, error)) << flags[1];
         EXPECT_FALSE(error.empty());
     }
-    for (const char* text : {"[1]", "{\"apiUrl\": 5}", "{\"requestTimeout\": -1}", "{\"fonts\": {\"a\": 1}}", "{"}) {
+    for (const char* text : {"[1]", "{\"apiUrl\": 5}", "{\"requestTimeout\": -1}", "{\"maxReplyBytes\": 1.5}", "{\"fonts\": {\"a\": 1}}", "{"}) {
         Settings s;
         std::string error;
         EXPECT_FALSE(s.applyJson(text, error)) << text;
@@ -96,6 +100,6 @@ TEST_F(SettingsTest, FontNamesResolveToFiles)
 
     std::string help = Settings::helpText();
     for (const char* flag : {"--api-url", "--content-url", "--support-mail", "--writable", "--library", "--resources",
-                             "--ca-bundle", "--font", "--request-timeout"})
+                             "--ca-bundle", "--font", "--request-timeout", "--max-reply-bytes"})
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }
