@@ -123,6 +123,20 @@ std::optional<int> GDTDownloader::versionNumber(const rapidjson::Value& value)
     return static_cast<int>(number);
 }
 
+bool GDTDownloader::readVersionFile(std::string_view text, bool sceneMode, rapidjson::Document& document, int& version)
+{
+    version = -1;
+    if (text.empty() || !TKSutil::parseJson(text, document) || !document.IsObject()) return false;
+    if (!sceneMode && !(member(document, "files") && member(document, "files")->IsArray())) return false;
+    const auto* given = member(document, "version");
+    if (!given) return true;
+    // A version the device cannot store and compare exactly would skip later checks.
+    const std::optional<int> number = versionNumber(*given);
+    if (!number) return false;
+    version = *number;
+    return true;
+}
+
 GDTDownloader* GDTDownloader::create()
 {
     auto* downloader = makeAutoreleased<GDTDownloader>();
@@ -280,23 +294,14 @@ void GDTDownloader::versionCheck(float)
 
     // A failed fetch leaves the previous file in place; it must not pass for the server's.
     const std::string text = fetched ? FileUtils::readFileAt(getDataDir() + kVersionFile) : std::string();
-    const bool usable = !text.empty() && TKSutil::parseJson(text, version_) && version_.IsObject() &&
-                        (sceneMode_ || (member(version_, "files") && member(version_, "files")->IsArray()));
-    if (!usable) {
+    int version = -1;
+    if (!readVersionFile(text, sceneMode_, version_, version)) {
         newVersion_ = -1;
         finish();
         return;
     }
-    const auto* version = member(version_, "version");
-    if (version) {
-        // A version the device cannot store and compare exactly would skip later checks.
-        const std::optional<int> number = versionNumber(*version);
-        if (!number) {
-            newVersion_ = -1;
-            finish();
-            return;
-        }
-        newVersion_ = *number;
+    if (version >= 0) {
+        newVersion_ = version;
     } else {
         newVersion_ = 0;
         currentVersion_ = -1;

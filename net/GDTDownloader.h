@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -36,6 +37,10 @@ public:
     // A "version" (or any count the servers send) as an integer in 0..kMaxVersion; none for
     // anything else (fractions, out of range, not a number).
     static std::optional<int> versionNumber(const rapidjson::Value& value);
+    // Reads a "version.dat" text into `document`: false when it is unusable (no JSON object,
+    // no "files" list outside scene mode, or a "version" that is not a plain count). `version`
+    // is −1 when the file names none.
+    static bool readVersionFile(std::string_view text, bool sceneMode, rapidjson::Document& document, int& version);
 
     // Makes a downloader and makes it the current instance.
     static GDTDownloader* create();

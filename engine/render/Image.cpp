@@ -32,12 +32,23 @@ bool Image::readSize(const uint8_t* data, size_t size, int& width, int& height, 
     };
     if (!data || size == 0) return fail("empty file");
     if (size > size_t(INT32_MAX)) return fail("file too large");
+    auto tooLarge = [&](uint64_t w, uint64_t h) {
+        return fail(std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than " + std::to_string(kMaxSide) +
+                    " x " + std::to_string(kMaxSide));
+    };
+    // The decoder gives no size for a PNG whose pixels would not fit its counters; the header
+    // still says which size was claimed.
+    static const uint8_t kPngStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (size >= 24 && std::memcmp(data, kPngStart, sizeof kPngStart) == 0) {
+        auto be32 = [&](size_t at) {
+            return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 | data[at + 3];
+        };
+        if (be32(16) > uint64_t(kMaxSide) || be32(20) > uint64_t(kMaxSide)) return tooLarge(be32(16), be32(20));
+    }
     int channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
-        return fail("not a PNG or JPEG image");
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        return fail(std::to_string(width) + " x " + std::to_string(height) + " pixels is larger than " +
-                    std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
+        return fail("not a usable PNG or JPEG image");
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return tooLarge(width, height);
     return true;
 }
 

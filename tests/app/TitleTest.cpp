@@ -57,7 +57,8 @@ protected:
 
 } // namespace
 
-// What info.dat says decides the start: notices stop it, a version up to 1.1 lets it through.
+// What info.dat says decides the start: notices stop it, a version up to 1.1 lets it through,
+// a notice number that is no plain count makes the file unusable.
 TEST_F(TitleTest, InfoFileDecidesTheStart)
 {
     struct Case {
@@ -70,6 +71,9 @@ TEST_F(TitleTest, InfoFileDecidesTheStart)
         {R"({"maintenance": "", "version": 1.11})", "アップデートのお知らせ"},
         {R"({"maintenance": "", "version": 2})", "アップデートのお知らせ"},
         {R"({"maintenance": "", "version": "1.0"})", "エラー"},
+        {R"({"maintenance": "", "version": 1, "lastinfo": 1e308})", "エラー"},
+        {R"({"maintenance": "", "version": 1, "lastinfo": -3})", "エラー"},
+        {R"({"maintenance": "", "version": 1, "lastinfo": 2.5})", "エラー"},
         {R"({"maintenance": "", "version": 1.1})", nullptr},
         {R"({"maintenance": "", "version": 1})", nullptr},
     };
