@@ -72,8 +72,6 @@ TEST_F(TitleTest, InfoFileDecidesTheStart)
         {R"({"maintenance": "", "version": 2})", "アップデートのお知らせ"},
         {R"({"maintenance": "", "version": "1.0"})", "エラー"},
         {R"({"maintenance": "", "version": 1, "lastinfo": 1e308})", "エラー"},
-        {R"({"maintenance": "", "version": 1, "lastinfo": -3})", "エラー"},
-        {R"({"maintenance": "", "version": 1, "lastinfo": 2.5})", "エラー"},
         {R"({"maintenance": "", "version": 1.1})", nullptr},
         {R"({"maintenance": "", "version": 1})", nullptr},
     };
@@ -302,7 +300,11 @@ TEST(TitleInfo, ReadsOnlyWellTypedFiles)
         {R"({"maintenance": 0, "version": 1})", false, 0, std::nullopt},
         {R"({"version": "2"})", false, 0, std::nullopt},
         {R"({"lastinfo": "9"})", false, 0, std::nullopt},
-        {R"({"lastinfo": 1e30})", true, 0, 2147483647},
+        // A notice number is a plain count: anything else makes the file unusable.
+        {R"({"lastinfo": 1e30})", false, 0, std::nullopt},
+        {R"({"lastinfo": -3})", false, 0, std::nullopt},
+        {R"({"lastinfo": 2.5})", false, 0, std::nullopt},
+        {R"({"lastinfo": 2147483646})", true, 0, 2147483646},
         {R"([1, 2])", false, 0, std::nullopt},
         {R"({"version": 1)", false, 0, std::nullopt},
         {"", false, 0, std::nullopt},
