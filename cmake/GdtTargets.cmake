@@ -34,6 +34,8 @@ function(gdt_library name)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
+  # Every project library, for targets that link them all (the fuzz targets).
+  set_property(GLOBAL APPEND PROPERTY GDT_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC gdt_options ${ARG_DEPS})
 endfunction()
