@@ -44,6 +44,14 @@ bool Image::readSize(const uint8_t* data, size_t size, int& width, int& height, 
             return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 | data[at + 3];
         };
         if (be32(16) > uint64_t(kMaxSide) || be32(20) > uint64_t(kMaxSide)) return tooLarge(be32(16), be32(20));
+        // The decoder reserves what a chunk's length claims before reading it: a chunk that
+        // runs past the end of the file would make it reserve gigabytes for nothing.
+        for (size_t at = 8; at + 8 <= size;) {
+            if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+            const uint64_t length = be32(at);
+            if (length + 12 > size - at) return fail("PNG chunk runs past the end of the file");
+            at += 12 + size_t(length);
+        }
     }
     int channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))

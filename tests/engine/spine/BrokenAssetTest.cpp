@@ -69,6 +69,8 @@ TEST_F(BrokenAssetTest, RefusedWithOneLineNamingTheFileAndWhy)
         {"empty.png", "", false, "empty"},
         {"huge.png", pngHeader(100000, 100000), false, "100000 x 100000 pixels is larger than"},
         {"wide.png", pngHeader(Image::kMaxSide + 1, 1), false, "16385 x 1 pixels is larger than"},
+        // The header, then a data chunk claiming a gigabyte where the file ends.
+        {"cut.png", pngHeader(4, 4).substr(0, 33) + std::string("\x40\x00\x00\x00IDATx^", 10), false, "runs past the end"},
         {"far.json", skeletonWith(R"([{"name": "root", "x": 1e308}])"), true, "\"x\" is out of range"},
         {"scaled.json", skeletonWith(R"([{"name": "root", "scaleX": -1e39}])"), true, "out of range"},
         {"cycle.json", skeletonWith(R"([{"name": "a", "parent": "b"}, {"name": "b", "parent": "a"}])"), true, "unknown parent"},
