@@ -36,9 +36,14 @@ bool Image::readSize(const uint8_t* data, size_t size, int& width, int& height, 
         return fail(std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than " + std::to_string(kMaxSide) +
                     " x " + std::to_string(kMaxSide));
     };
+    // The decoder reads many more formats than the game uses, and not all of them safely: only
+    // PNG and JPEG reach it.
+    static const uint8_t kPngStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const bool png = size >= 8 && std::memcmp(data, kPngStart, 8) == 0;
+    const bool jpeg = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+    if (!png && !jpeg) return fail("not a PNG or JPEG image");
     // The decoder gives no size for a PNG whose pixels would not fit its counters; the header
     // still says which size was claimed.
-    static const uint8_t kPngStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     if (size >= 24 && std::memcmp(data, kPngStart, sizeof kPngStart) == 0) {
         auto be32 = [&](size_t at) {
             return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 | data[at + 3];

@@ -65,8 +65,10 @@ TEST_F(BrokenAssetTest, RefusedWithOneLineNamingTheFileAndWhy)
         bool skeleton;
         const char* why;
     } cases[] = {
-        {"text.png", "<html>not found</html>", false, "not a usable PNG"},
+        {"text.png", "<html>not found</html>", false, "not a PNG or JPEG"},
+        {"pixmap.png", "P6 9 1811 12112 (", false, "not a PNG or JPEG"},
         {"empty.png", "", false, "empty"},
+        {"headless.png", std::string("\x89PNG\r\n\x1a\n", 8), false, "not a usable PNG or JPEG"},
         {"huge.png", pngHeader(100000, 100000), false, "100000 x 100000 pixels is larger than"},
         {"wide.png", pngHeader(Image::kMaxSide + 1, 1), false, "16385 x 1 pixels is larger than"},
         // The header, then a data chunk claiming a gigabyte where the file ends.
