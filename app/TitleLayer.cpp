@@ -17,6 +17,7 @@
 #include "engine/TouchArea.h"
 #include "engine/Value.h"
 #include "main/MainLayer.h"
+#include "net/GDTDownloader.h"
 #include "net/GdtHttpRequest.h"
 #include "script/util/TKSutil.h"
 #include "platform/Mailer.h"
@@ -275,8 +276,10 @@ TitleLayer::Info TitleLayer::readInfo(const std::string& text)
     }
     auto lastInfo = doc.FindMember("lastinfo");
     if (lastInfo != doc.MemberEnd()) {
-        if (!lastInfo->value.IsNumber()) return info;
-        info.lastInfo = toInt32(lastInfo->value.GetDouble());
+        // Compared with and stored over the remembered number: only a plain count will do.
+        const std::optional<int> number = GDTDownloader::versionNumber(lastInfo->value);
+        if (!number) return info;
+        info.lastInfo = *number;
     }
     info.usable = true;
     return info;

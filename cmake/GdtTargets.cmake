@@ -9,7 +9,16 @@ target_compile_options(gdt_options INTERFACE -Wall -Wextra -Wno-unused-parameter
 if(GDT_WERROR)
   target_compile_options(gdt_options INTERFACE -Werror)
 endif()
-if(GDT_SANITIZE)
+if(GDT_FUZZ)
+  # Coverage for the fuzzer in every library; any sanitizer report ends the run as a finding.
+  # The packaged RapidJSON header computes out-of-range pointers by design: the ignore list
+  # turns that one check off for that header only. clang also warns about that header's
+  # comparison operators under C++20.
+  set(gdt_fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+      -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/tests/fuzz/ignorelist.txt -Wno-ambiguous-reversed-operator)
+  target_compile_options(gdt_options INTERFACE ${gdt_fuzz_flags})
+  target_link_options(gdt_options INTERFACE -fsanitize=address,undefined)
+elseif(GDT_SANITIZE)
   target_compile_options(gdt_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(gdt_options INTERFACE -fsanitize=address,undefined)
 endif()
@@ -25,6 +34,8 @@ function(gdt_library name)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
+  # Every project library, for targets that link them all (the fuzz targets).
+  set_property(GLOBAL APPEND PROPERTY GDT_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC gdt_options ${ARG_DEPS})
 endfunction()

@@ -6,6 +6,10 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <sstream>
 
 namespace engine {
@@ -44,10 +48,20 @@ std::map<std::string, std::string> fieldsOf(const std::string& line)
     return out;
 }
 
+// Positions and sizes; a value past every float (or not a number) counts as 0.
 float number(const std::map<std::string, std::string>& fields, const char* key)
 {
     auto it = fields.find(key);
-    return it == fields.end() ? 0 : std::strtof(it->second.c_str(), nullptr);
+    const float value = it == fields.end() ? 0 : std::strtof(it->second.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0;
+}
+
+// Ids, pages and kerning pairs: whole numbers in [low, high], else none (the line is skipped).
+std::optional<int64_t> whole(const std::map<std::string, std::string>& fields, const char* key, int64_t low, int64_t high)
+{
+    const double value = number(fields, key);
+    if (!(value >= double(low) && value <= double(high))) return std::nullopt;
+    return static_cast<int64_t>(value);
 }
 
 uint32_t decodeUtf8(const std::string& text, size_t& i)
@@ -91,8 +105,9 @@ std::shared_ptr<const BitmapFont> BitmapFont::load(const std::string& fntFile)
             if (!FileUtils::isConfinedRelativePath(file)) return nullptr;
             Texture* page = TextureCache::shared().addImage(directory + file);
             if (!page) return nullptr;
-            size_t id = size_t(std::max(0.0f, number(f, "id")));
-            if (id > 64) return nullptr;
+            const auto pageId = whole(f, "id", 0, 64);
+            if (!pageId) return nullptr;
+            const size_t id = size_t(*pageId);
             if (font->pages.size() <= id) font->pages.resize(id + 1);
             font->pages[id] = page;
         } else if (tag == "char") {
@@ -101,11 +116,15 @@ std::shared_ptr<const BitmapFont> BitmapFont::load(const std::string& fntFile)
             g.xOffset = number(f, "xoffset");
             g.yOffset = number(f, "yoffset");
             g.xAdvance = number(f, "xadvance");
-            g.page = int(number(f, "page"));
-            font->glyphs[uint32_t(number(f, "id"))] = g;
+            const auto id = whole(f, "id", 0, UINT32_MAX);
+            const auto page = whole(f, "page", 0, 64);
+            if (!id || !page) continue;
+            g.page = int(*page);
+            font->glyphs[uint32_t(*id)] = g;
         } else if (tag == "kerning") {
-            uint64_t key = (uint64_t(uint32_t(number(f, "first"))) << 32) | uint32_t(number(f, "second"));
-            font->kerning[key] = number(f, "amount");
+            const auto first = whole(f, "first", 0, UINT32_MAX), second = whole(f, "second", 0, UINT32_MAX);
+            if (!first || !second) continue;
+            font->kerning[uint64_t(*first) << 32 | uint64_t(*second)] = number(f, "amount");
         }
     }
     if (font->pages.empty() || font->lineHeight <= 0) return nullptr;

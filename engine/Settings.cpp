@@ -34,18 +34,11 @@ const Flag kFlags[] = {
     {"--ca-bundle", "FILE", "CA certificates for HTTPS instead of the system's", &Settings::caBundlePath},
 };
 
-bool parseTimeout(const std::string& text, int& out)
+// A whole number above zero, nothing before or after it.
+template <class Number>
+bool parsePositive(const std::string& text, Number& out)
 {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value <= 0) return false;
-    out = value;
-    return true;
-}
-
-bool parseByteCount(const std::string& text, long long& out)
-{
-    long long value = 0;
+    Number value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value <= 0) return false;
     out = value;
@@ -129,7 +122,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
         for (const auto& [name, target] : countFlags) {
             if (auto value = flagValue(args, at, name)) {
                 int count = 0;
-                if (!parseTimeout(*value, count)) {
+                if (!parsePositive(*value, count)) {
                     error = std::string(name) + " needs a positive whole number";
                     return false;
                 }
@@ -142,7 +135,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
         if (known) continue;
         if (auto value = flagValue(args, at, "--max-reply-bytes")) {
             long long bytes = 0;
-            if (!parseByteCount(*value, bytes)) {
+            if (!parsePositive(*value, bytes)) {
                 error = "--max-reply-bytes needs a positive whole number of bytes";
                 return false;
             }
@@ -257,7 +250,7 @@ std::string Settings::helpText()
     for (const Flag& flag : kFlags) line(std::string(flag.name) + " " + flag.argument, flag.help);
     line("--font NAME=PATH", std::string("font file for a font name (default ") + kGameFont + " -> " + kInstalledGothic + ")");
     line("--request-timeout SECONDS", "connect and transfer time-out of requests (default 30)");
-    line("--max-reply-bytes N", "largest reply a game request accepts (default 4194304)");
+    line("--max-reply-bytes BYTES", "largest reply body held in memory (default 4194304)");
     line("--lua-deadline MS", "time an enemy script may take per load or call (default 50)");
     text += "  Flags override settings.json in the writable directory. Its keys: apiUrl, contentUrl,\n"
             "  supportMail, library, resources, caBundle, requestTimeout (seconds), maxReplyBytes,\n"

@@ -17,8 +17,9 @@ struct Settings {
     std::string resourcesPath;  // empty: "resources/" beside the working directory
     std::string caBundlePath;   // empty: the system's trust store
     int requestTimeoutSeconds = 30;
-    // The largest reply body a game request accepts; a longer one is a network error.
-    long long maxReplyBytes = 4194304;
+    // Largest reply body a transfer buffers in memory (game replies, info.dat, version.dat,
+    // pages); a longer declared or received body is a network error.
+    long long maxReplyBytes = 4 * 1024 * 1024;
     // Wall-clock time an enemy script may take per load or call.
     int luaDeadlineMs = 50;
     // Font names as the program uses them → installed font files.

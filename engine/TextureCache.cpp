@@ -1,11 +1,11 @@
 #include "engine/TextureCache.h"
 
 #include "engine/FileUtils.h"
+#include "engine/Log.h"
 #include "engine/render/GL.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture.h"
 
-#include <stb_image.h>
 
 namespace engine {
 
@@ -24,19 +24,22 @@ Texture* TextureCache::addImage(const std::string& name)
 
     bool ok = false;
     std::string bytes = FileUtils::readFileAt(path, &ok);
-    if (!ok || bytes.empty()) return nullptr;
+    if (!ok) return nullptr;
     Texture* texture = nullptr;
+    std::string why;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (gl::available()) {
-        Image* image = Image::createWithData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        texture = Texture::createWithImage(image);
+        texture = Texture::createWithImage(Image::createWithData(data, bytes.size(), &why));
     } else {
         // Without GL only the size matters; the header gives it without decoding the pixels.
-        int w = 0, h = 0, channels = 0;
-        if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
-                                  &channels))
-            texture = Texture::createSizeOnly(w, h);
+        int w = 0, h = 0;
+        if (Image::readSize(data, bytes.size(), w, h, &why)) texture = Texture::createSizeOnly(w, h);
     }
-    if (!texture) return nullptr;
+    if (!texture) {
+        // The picture stays blank where it would be; the log says which file and why.
+        logLine("image " + path + " refused: " + (why.empty() ? "no texture could be made" : why));
+        return nullptr;
+    }
     textures_[path] = texture;
     return texture;
 }

@@ -114,14 +114,20 @@ void MainLayer::downloadComplete(Ref* version)
 {
     NotificationCenter::shared().removeObserver(this, GDTDownloader::kNotification);
     GlobalConfig* config = GlobalConfig::sharedObject();
+    double reported = -1;
+    if (!readNumber(version, reported)) reported = -1;
     if (!menu_) {
         menu_ = MainMenu::create();
         menu_->setMainLayer(this);
         addChild(menu_, kMenuZOrder, kMenuTag);
-        double reported = -1;
-        if (!readNumber(version, reported)) reported = -1;
         config->catalogVersion = static_cast<uint32_t>(toInt32(reported));
         config->saveObject();
+    }
+    // Pages built on a set that did not arrive would miss their pictures and data: the player
+    // is told and goes back to the title, and −1 stored makes the next start check every file.
+    if (reported < 0) {
+        ErrorRestart::showError(GdtHttpRequest::kNetworkError);
+        return;
     }
     if (config->storyBlock) {
         updateStatus();

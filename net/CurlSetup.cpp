@@ -10,6 +10,7 @@ TransferSettings TransferSettings::current()
     TransferSettings out;
     out.caBundle = settings.caBundlePath;
     out.timeoutSeconds = settings.requestTimeoutSeconds > 0 ? settings.requestTimeoutSeconds : 30;
+    if (settings.maxReplyBytes > 0) out.maxReplyBytes = settings.maxReplyBytes;
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 struct TransferSettings {
     std::string caBundle;  // empty: the system's trust store
     long timeoutSeconds = 30;
+    int64_t maxReplyBytes = 4 * 1024 * 1024;  // bound of replies held in memory
 
     static TransferSettings current();
 };

@@ -18,13 +18,38 @@ struct FileTransfer {
     FetchJob* job = nullptr;
     curl_off_t lastReceived = 0;
     int64_t written = 0;
+    int64_t limit = -1;
+    bool lengthChecked = false;
     bool writeFailed = false;
 };
+
+// A declared length that differs from the listed size (or passes the bound) ends the transfer
+// before its body is taken.
+bool declaredLengthFits(FileTransfer& transfer)
+{
+    curl_off_t declared = -1;
+    if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) != CURLE_OK || declared < 0)
+        return true;
+    if (transfer.item.expectedSize >= 0) return static_cast<double>(declared) == transfer.item.expectedSize;
+    return transfer.limit < 0 || declared <= transfer.limit;
+}
 
 size_t writeToFile(char* data, size_t size, size_t count, void* target)
 {
     auto* transfer = static_cast<FileTransfer*>(target);
     const size_t bytes = size * count;
+    if (!transfer->lengthChecked) {
+        transfer->lengthChecked = true;
+        if (!declaredLengthFits(*transfer)) {
+            transfer->writeFailed = true;
+            return 0;
+        }
+    }
+    // Returning less than given makes libcurl stop the transfer with a write error.
+    if (transfer->limit >= 0 && transfer->written + static_cast<int64_t>(bytes) > transfer->limit) {
+        transfer->writeFailed = true;
+        return 0;
+    }
     if (std::fwrite(data, 1, bytes, transfer->file) != bytes) {
         transfer->writeFailed = true;
         return 0;
@@ -50,6 +75,10 @@ bool open(FileTransfer& transfer, FetchJob& job)
     transfer.easy = makeEasyHandle(transfer.item.url, job.agent, job.settings);
     if (!transfer.easy) return false;
     transfer.job = &job;
+    if (transfer.item.expectedSize < 0) transfer.limit = transfer.item.maxBytes;
+    else if (transfer.item.expectedSize < 9e18) transfer.limit = static_cast<int64_t>(transfer.item.expectedSize);
+    // libcurl refuses a declared length past the bound before any byte arrives.
+    if (transfer.limit >= 0) curl_easy_setopt(transfer.easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.limit));
     // Larger reads mean fewer callbacks and writes per file.
     curl_easy_setopt(transfer.easy, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(transfer.easy, CURLOPT_WRITEFUNCTION, writeToFile);

@@ -15,6 +15,9 @@ struct FetchItem {
     std::string target;
     std::string part;
     double expectedSize = -1;  // −1: unknown
+    // With no expected size: the most a reply may bring (−1: no bound). Past either, the
+    // transfer stops and fails.
+    int64_t maxBytes = -1;
 };
 
 // A batch of files for one worker, shared with the node that started it. The node fills the

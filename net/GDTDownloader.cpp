@@ -128,6 +128,28 @@ struct ChecksumJob {
     std::atomic<bool> done{false};
 };
 
+std::optional<int> GDTDownloader::versionNumber(const rapidjson::Value& value)
+{
+    if (!value.IsNumber()) return std::nullopt;
+    const double number = value.GetDouble();
+    if (!(number >= 0 && number <= kMaxVersion) || number != std::floor(number)) return std::nullopt;
+    return static_cast<int>(number);
+}
+
+bool GDTDownloader::readVersionFile(std::string_view text, bool sceneMode, rapidjson::Document& document, int& version)
+{
+    version = -1;
+    if (text.empty() || !TKSutil::parseJson(text, document) || !document.IsObject()) return false;
+    if (!sceneMode && !(member(document, "files") && member(document, "files")->IsArray())) return false;
+    const auto* given = member(document, "version");
+    if (!given) return true;
+    // A version the device cannot store and compare exactly would skip later checks.
+    const std::optional<int> number = versionNumber(*given);
+    if (!number) return false;
+    version = *number;
+    return true;
+}
+
 GDTDownloader* GDTDownloader::create()
 {
     auto* downloader = makeAutoreleased<GDTDownloader>();
@@ -269,7 +291,9 @@ void GDTDownloader::begin()
     job->settings = TransferSettings::current();
     job->parallel = 1;
     const std::string target = getDataDir() + kVersionFile;
-    job->items.push_back({escapeSpaces(baseUrl_) + kVersionFile, target, target + kPartSuffix, -1});
+    // The version file is read whole into memory: it gets the bound of buffered replies.
+    job->items.push_back({escapeSpaces(baseUrl_) + kVersionFile, target, target + kPartSuffix, -1,
+                          job->settings.maxReplyBytes});
     job_ = job;
     versionStage_ = true;
     schedule("versionCheck", [this](float dt) { versionCheck(dt); });
@@ -286,16 +310,14 @@ void GDTDownloader::versionCheck(float)
 
     // A failed fetch leaves the previous file in place; it must not pass for the server's.
     const std::string text = fetched ? FileUtils::readFileAt(getDataDir() + kVersionFile) : std::string();
-    const bool usable = !text.empty() && TKSutil::parseJson(text, version_) && version_.IsObject() &&
-                        (sceneMode_ || (member(version_, "files") && member(version_, "files")->IsArray()));
-    if (!usable) {
+    int version = -1;
+    if (!readVersionFile(text, sceneMode_, version_, version)) {
         newVersion_ = -1;
         finish();
         return;
     }
-    const auto* version = member(version_, "version");
-    if (version && version->IsNumber()) {
-        newVersion_ = toInt32(version->GetDouble());
+    if (version >= 0) {
+        newVersion_ = version;
     } else {
         newVersion_ = 0;
         currentVersion_ = -1;

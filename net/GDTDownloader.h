@@ -7,8 +7,10 @@
 #include <rapidjson/document.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -31,6 +33,16 @@ public:
     static constexpr int kZOrder = 2147483647;
     static constexpr int kParallelTransfers = 5;
     static constexpr int kPassBudget = 5;
+    // Versions are 0..2³¹−2, so a stored version can always be passed by a newer one.
+    static constexpr int kMaxVersion = 2147483646;
+
+    // A "version" (or any count the servers send) as an integer in 0..kMaxVersion; none for
+    // anything else (fractions, out of range, not a number).
+    static std::optional<int> versionNumber(const rapidjson::Value& value);
+    // Reads a "version.dat" text into `document`: false when it is unusable (no JSON object,
+    // no "files" list outside scene mode, or a "version" that is not a plain count). `version`
+    // is −1 when the file names none.
+    static bool readVersionFile(std::string_view text, bool sceneMode, rapidjson::Document& document, int& version);
 
     // Makes a downloader and makes it the current instance.
     static GDTDownloader* create();

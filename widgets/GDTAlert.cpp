@@ -12,6 +12,7 @@
 #include "engine/Value.h"
 #include "engine/actions/Actions.h"
 #include "widgets/ScrollNode.h"
+#include "widgets/ServerText.h"
 
 #include <algorithm>
 #include <climits>
@@ -90,14 +91,14 @@ void GDTAlert::build(const std::string& title, const std::string& message, const
     const float W = window_->contentSize().width;
     const float H = window_->contentSize().height;
 
-    if (auto* label = Label::create(title, kFont, 30, {W - 40, 40}, TextHAlignment::Left, TextVAlignment::Center)) {
+    if (auto* label = Label::create(limitServerText(title), kFont, 30, {W - 40, 40}, TextHAlignment::Left, TextVAlignment::Center)) {
         label->setColor(textColor_);
         label->enableOutline(textColor_, 1);
         label->setPosition({40 + W / 2, H - 30});
         window_->addChild(label, 0, kTitleTag);
     }
 
-    if (auto* label = Label::create(message, kFont, 20, {W - 40, 0}, alignment_, TextVAlignment::Top)) {
+    if (auto* label = Label::create(limitServerText(message), kFont, 20, {W - 40, 0}, alignment_, TextVAlignment::Top)) {
         label->setColor(Color3B::black());
         const float labelHeight = label->contentSize().height;
         if (labelHeight > 240) {

@@ -24,12 +24,57 @@ Image* Image::createWithFile(const std::string& path)
     return createWithData(bytes.data(), bytes.size());
 }
 
-Image* Image::createWithData(const uint8_t* data, size_t size)
+bool Image::readSize(const uint8_t* data, size_t size, int& width, int& height, std::string* why)
 {
-    if (!data || size == 0 || size > size_t(INT32_MAX)) return nullptr;
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (!data || size == 0) return fail("empty file");
+    if (size > size_t(INT32_MAX)) return fail("file too large");
+    auto tooLarge = [&](uint64_t w, uint64_t h) {
+        return fail(std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than " + std::to_string(kMaxSide) +
+                    " x " + std::to_string(kMaxSide));
+    };
+    // The decoder reads many more formats than the game uses, and not all of them safely: only
+    // PNG and JPEG reach it.
+    static const uint8_t kPngStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const bool png = size >= 8 && std::memcmp(data, kPngStart, 8) == 0;
+    const bool jpeg = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+    if (!png && !jpeg) return fail("not a PNG or JPEG image");
+    // The decoder gives no size for a PNG whose pixels would not fit its counters; the header
+    // still says which size was claimed.
+    if (size >= 24 && std::memcmp(data, kPngStart, sizeof kPngStart) == 0) {
+        auto be32 = [&](size_t at) {
+            return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 | data[at + 3];
+        };
+        if (be32(16) > uint64_t(kMaxSide) || be32(20) > uint64_t(kMaxSide)) return tooLarge(be32(16), be32(20));
+        // The decoder reserves what a chunk's length claims before reading it: a chunk that
+        // runs past the end of the file would make it reserve gigabytes for nothing.
+        for (size_t at = 8; at + 8 <= size;) {
+            if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+            const uint64_t length = be32(at);
+            if (length + 12 > size - at) return fail("PNG chunk runs past the end of the file");
+            at += 12 + size_t(length);
+        }
+    }
+    int channels = 0;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
+        return fail("not a usable PNG or JPEG image");
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return tooLarge(width, height);
+    return true;
+}
+
+Image* Image::createWithData(const uint8_t* data, size_t size, std::string* why)
+{
     int w = 0, h = 0, channels = 0;
+    // The header first: a hostile size must never reach the decoder's allocation.
+    if (!readSize(data, size, w, h, why)) return nullptr;
     stbi_uc* decoded = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
-    if (!decoded) return nullptr;
+    if (!decoded) {
+        if (why) *why = std::string("cannot be decoded: ") + stbi_failure_reason();
+        return nullptr;
+    }
     std::vector<uint8_t> pixels(decoded, decoded + size_t(w) * size_t(h) * 4);
     stbi_image_free(decoded);
     return createWithPixels(w, h, std::move(pixels));

@@ -13,9 +13,16 @@ class Image : public Ref {
 public:
     Image() = default;
     Image(int width, int height);
-    // PNG or JPEG, the format found from the data. None when it cannot be decoded.
+    // Larger images could not become textures on common hardware; their pixels alone would
+    // take gigabytes.
+    static constexpr int kMaxSide = 16384;
+
+    // PNG or JPEG, the format found from the data. None when it cannot be decoded or is larger
+    // than kMaxSide on a side, with the reason in `why`.
     static Image* createWithFile(const std::string& path);
-    static Image* createWithData(const uint8_t* data, size_t size);
+    static Image* createWithData(const uint8_t* data, size_t size, std::string* why = nullptr);
+    // The size from the header alone; false with the reason when it is no usable image.
+    static bool readSize(const uint8_t* data, size_t size, int& width, int& height, std::string* why = nullptr);
     static Image* createWithData(const std::vector<uint8_t>& data) { return createWithData(data.data(), data.size()); }
     // Takes RGBA pixels (width × height × 4 bytes, rows top-down).
     static Image* createWithPixels(int width, int height, std::vector<uint8_t> rgba);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 
 namespace engine::spine {
@@ -16,12 +17,20 @@ struct LoadError {
     std::string message;
 };
 
+// A value no float can hold would turn every pose it reaches into infinities.
+float toFloat(const Json& value, const char* what)
+{
+    const double number = value.GetDouble();
+    if (!(std::fabs(number) <= std::numeric_limits<float>::max()))
+        throw LoadError{std::string("\"") + what + "\" is out of range"};
+    return static_cast<float>(number);
+}
+
 float number(const Json& object, const char* key, float fallback)
 {
     auto it = object.FindMember(key);
     if (it == object.MemberEnd() || !it->value.IsNumber()) return fallback;
-    const double value = it->value.GetDouble();
-    return std::isfinite(value) ? static_cast<float>(value) : fallback;
+    return toFloat(it->value, key);
 }
 
 std::string text(const Json& object, const char* key, const std::string& fallback = {})
@@ -77,17 +86,17 @@ Curve parseCurve(const Json& key)
         curve.kind = Curve::Kind::Stepped;
     } else if (c->IsNumber()) {
         curve.kind = Curve::Kind::Bezier;
-        curve.cx1 = static_cast<float>(c->GetDouble());
+        curve.cx1 = toFloat(*c, "curve");
         curve.cy1 = number(key, "c2", 0);
         curve.cx2 = number(key, "c3", 1);
         curve.cy2 = number(key, "c4", 1);
     } else if (c->IsArray() && c->Size() == 4 && (*c)[0].IsNumber() && (*c)[1].IsNumber() && (*c)[2].IsNumber() &&
                (*c)[3].IsNumber()) {
         curve.kind = Curve::Kind::Bezier;
-        curve.cx1 = (*c)[0].GetFloat();
-        curve.cy1 = (*c)[1].GetFloat();
-        curve.cx2 = (*c)[2].GetFloat();
-        curve.cy2 = (*c)[3].GetFloat();
+        curve.cx1 = toFloat((*c)[0], "curve");
+        curve.cy1 = toFloat((*c)[1], "curve");
+        curve.cx2 = toFloat((*c)[2], "curve");
+        curve.cy2 = toFloat((*c)[3], "curve");
     }
     // Control points outside 0..1 in x would make the curve fold back on itself.
     curve.cx1 = std::clamp(curve.cx1, 0.0f, 1.0f);
@@ -121,7 +130,7 @@ bool readFloats(const Json* array, std::vector<float>& out)
     if (!array || !array->IsArray()) return false;
     for (const Json& v : array->GetArray()) {
         if (!v.IsNumber()) return false;
-        out.push_back(static_cast<float>(v.GetDouble()));
+        out.push_back(toFloat(v, "mesh"));
     }
     return true;
 }

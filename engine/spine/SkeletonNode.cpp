@@ -1,5 +1,6 @@
 #include "engine/spine/SkeletonNode.h"
 
+#include "engine/Log.h"
 #include "engine/SpriteFrame.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -39,8 +40,13 @@ uint8_t channel(float value)
 
 SkeletonNode* SkeletonNode::create(const std::string& dataFile, const std::string& atlasFile, float scale)
 {
-    auto assets = spine::SkeletonCache::shared().load(dataFile, atlasFile, scale);
-    return assets ? createWithAssets(std::move(assets)) : nullptr;
+    std::string why;
+    auto assets = spine::SkeletonCache::shared().load(dataFile, atlasFile, scale, &why);
+    if (!assets) {
+        logLine("skeleton " + dataFile + " refused: " + why);
+        return nullptr;
+    }
+    return createWithAssets(std::move(assets));
 }
 
 SkeletonNode* SkeletonNode::createWithAssets(std::shared_ptr<const spine::SkeletonAssets> assets)

@@ -59,7 +59,8 @@ protected:
 
 } // namespace
 
-// What info.dat says decides the start: notices stop it, a version up to 1.1 lets it through.
+// What info.dat says decides the start: notices stop it, a version up to 1.1 lets it through,
+// a notice number that is no plain count makes the file unusable.
 TEST_F(TitleTest, InfoFileDecidesTheStart)
 {
     struct Case {
@@ -72,6 +73,7 @@ TEST_F(TitleTest, InfoFileDecidesTheStart)
         {R"({"maintenance": "", "version": 1.11})", "アップデートのお知らせ"},
         {R"({"maintenance": "", "version": 2})", "アップデートのお知らせ"},
         {R"({"maintenance": "", "version": "1.0"})", "エラー"},
+        {R"({"maintenance": "", "version": 1, "lastinfo": 1e308})", "エラー"},
         {R"({"maintenance": "", "version": 1.1})", nullptr},
         {R"({"maintenance": "", "version": 1})", nullptr},
     };
@@ -346,7 +348,11 @@ TEST(TitleInfo, ReadsOnlyWellTypedFiles)
         {R"({"maintenance": 0, "version": 1})", false, 0, std::nullopt},
         {R"({"version": "2"})", false, 0, std::nullopt},
         {R"({"lastinfo": "9"})", false, 0, std::nullopt},
-        {R"({"lastinfo": 1e30})", true, 0, 2147483647},
+        // A notice number is a plain count: anything else makes the file unusable.
+        {R"({"lastinfo": 1e30})", false, 0, std::nullopt},
+        {R"({"lastinfo": -3})", false, 0, std::nullopt},
+        {R"({"lastinfo": 2.5})", false, 0, std::nullopt},
+        {R"({"lastinfo": 2147483646})", true, 0, 2147483646},
         {R"([1, 2])", false, 0, std::nullopt},
         {R"({"version": 1)", false, 0, std::nullopt},
         {"", false, 0, std::nullopt},

@@ -3,10 +3,13 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/transitions/TransitionCrossFade.h"
+#include "engine/Scene.h"
+#include "main/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "net/GDTDownloader.h"
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
+#include "widgets/GDTAlert.h"
 
 #include <fstream>
 #include <sstream>
@@ -26,10 +29,16 @@ std::string configFileText()
 } // namespace
 
 // A download that fails records −1 (stored as the unsigned 4294967295), which the next downloader
-// gets back as −1, so the next opening checks every file again; the start page opens all the same.
+// gets back as −1, so the next opening checks every file again; the player is told, and no page
+// opens on a set that did not arrive.
 TEST_F(MainSceneTest, FailedDownloadMarksTheCatalogVersionForAFullCheck)
 {
     registerProbes({500});
+    int titles = 0;
+    ErrorRestart::setTitleSceneMaker([&] {
+        ++titles;
+        return Scene::create();
+    });
     GlobalConfig* config = GlobalConfig::sharedObject();
     config->catalogVersion = 3;
     ASSERT_TRUE(server->fault("404", 1000, "/content/GDT/"));
@@ -37,8 +46,13 @@ TEST_F(MainSceneTest, FailedDownloadMarksTheCatalogVersionForAFullCheck)
     ASSERT_NE(layer->menu(), nullptr);
     EXPECT_EQ(config->catalogVersion, 4294967295u);
     EXPECT_NE(configFileText().find("\"catalogVersion\": 4294967295,"), std::string::npos);
-    ASSERT_TRUE(playUntil([&] { return page() != nullptr; }));
-    EXPECT_EQ(page()->number, 500);
+    ASSERT_TRUE(playUntil([&] { return GDTAlert::isDisplayed(); }));
+    driver.advanceTime(0.3);
+    EXPECT_TRUE(driver.isTextVisible("ネットワーク接続エラーが発生しました。"));
+    EXPECT_EQ(page(), nullptr);
+    ASSERT_TRUE(driver.tapText("ＯＫ"));
+    driver.advanceTime(1.5);
+    EXPECT_EQ(titles, 1);
 
     ASSERT_TRUE(server->fault("off", 0, ""));
     int handedVersion = 0;

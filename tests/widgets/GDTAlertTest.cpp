@@ -1,6 +1,7 @@
 #include "widgets/GDTAlert.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/ScrollNode.h"
+#include "widgets/ServerText.h"
 
 #include "WidgetFixture.h"
 #include "engine/Dictionary.h"
@@ -292,3 +293,32 @@ TEST_F(WidgetTest, ModalDialogShowTwiceChangesTheOneLayer)
 }
 
 } // namespace
+
+// Server texts are cut at a character count before layout; multi-byte characters stay whole.
+TEST_F(GDTAlertTest, ServerTextIsCutBeforeLayout)
+{
+    struct Case {
+        std::string text;
+        size_t maxChars;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"abc", 5, "abc"},
+        {"abcdef", 3, "abc"},
+        {"点検中です", 2, "点検"},
+        {"a点b", 2, "a点"},
+        {"", 3, ""},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(limitServerText(c.text, c.maxChars), c.expected) << c.text;
+
+    std::string huge;
+    for (int i = 0; i < 100000; ++i) huge += "長い";
+    GDTAlert* dialog = GDTAlert::show("お知らせ", huge, target.get(), answer());
+    settle();
+    ASSERT_NE(dialog->scroller(), nullptr);
+    auto* label = dynamic_cast<Label*>(dialog->scroller()->childByTag(GDTAlert::kMessageTag));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->string(), limitServerText(huge));
+    EXPECT_EQ(label->string().size(), kMaxServerTextChars * 3);
+}
