@@ -119,12 +119,18 @@ protected:
 
     // The error's button leads to the title; a start against a sound server then brings the
     // file and opens the home page.
-    void expectTheNextStartDownloadsAgain()
+    // `setFailed`: the set's download ran and failed (an info file that fails stops before it).
+    void expectTheNextStartDownloadsAgain(bool setFailed = true)
     {
         settle();
         ASSERT_TRUE(driver.tapText("ＯＫ"));
-        ASSERT_TRUE(playUntil([] { return onTitle(); })) << driver.describeScreen();
-        EXPECT_EQ(GlobalConfig::sharedObject()->catalogVersion, -1);
+        // An error on the title closes over the same title: its start button takes touches again
+        // once the dialog has gone.
+        ASSERT_TRUE(playUntil([] { return onTitle() && !GDTAlert::isDisplayed(); })) << driver.describeScreen();
+        settle();
+        if (setFailed) {
+            EXPECT_EQ(GlobalConfig::sharedObject()->catalogVersion, 4294967295u);
+        }
         serveGoodSet();
         hostile.resetCounts();
         ASSERT_TRUE(start([] { return homeOpened(); })) << driver.describeScreen();
@@ -155,6 +161,8 @@ TEST_F(HostileContentTest, RepliesAndTransfersStayBounded)
         {"a file whose length disagrees with the list", "/content/GDT/a.bin", {200, std::string(999, 'x')}, kListedSize},
         {"a version file announcing 2 GiB", "/content/GDT/version.dat", {200, " ", -2, kTwoGiB}, cap},
         {"a version file that never ends", "/content/GDT/version.dat", {200, " ", -1, HostileServer::kMaxBodyBytes}, cap},
+        {"an info file announcing 2 GiB", "/content/info.dat", {200, " ", -2, kTwoGiB}, cap},
+        {"an info file that never ends", "/content/info.dat", {200, " ", -1, HostileServer::kMaxBodyBytes}, cap},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +183,7 @@ TEST_F(HostileContentTest, RepliesAndTransfersStayBounded)
         ASSERT_GT(requests, 0);
         EXPECT_LE(hostile.bytesSent(c.path) / requests, c.bound + kSocketSlack);
         EXPECT_LE(testsupport::peakResidentBytes() - before, cap + (64 << 20));
-        expectTheNextStartDownloadsAgain();
+        expectTheNextStartDownloadsAgain(std::string_view(c.path) != "/content/info.dat");
     }
 }
 

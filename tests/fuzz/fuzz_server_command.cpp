@@ -1,11 +1,10 @@
 // Command dispatch of the game API on a temporary database: the input as a form body and as
 // decoded request JSON. Every answer must be a well-formed reply.
 #include "net/envelope/Envelope.h"
-#include "server/core/Database.h"
 #include "server/core/GameApi.h"
-#include "server/core/Schema.h"
 #include "server/core/ServerSecret.h"
 #include "server/core/StarterKit.h"
+#include "server/core/Store.h"
 #include "tests/fuzz/support/FuzzSupport.h"
 
 #include <cstdlib>
@@ -14,14 +13,14 @@
 namespace {
 
 struct Server {
-    server::Database db{fuzz::scratchDir() + "server.db"};
+    std::unique_ptr<server::Store> store = server::openStore("", fuzz::scratchDir());
     server::ServerSecret secret = server::ServerSecret::loadOrCreate(fuzz::scratchDir() + "secret.key");
     server::StarterKit starter;
     std::unique_ptr<server::GameApi> api;
     Server()
     {
-        server::migrate(db);
-        api = std::make_unique<server::GameApi>(db, secret, starter);
+        store->migrate();
+        api = std::make_unique<server::GameApi>(*store, secret, starter);
     }
 };
 
