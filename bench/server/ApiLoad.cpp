@@ -1,6 +1,6 @@
 // Keeps N keep-alive connections busy with one game command for a fixed time and reports
 // requests per second, latency and the CPU time the serving processes spent per request.
-//   gdt-bench-api --url http://127.0.0.1:PORT/gdt --mode login|home --connections N --seconds S
+//   gdt-bench-server-api --url http://127.0.0.1:PORT/gdt --mode login|home --connections N --seconds S
 //                 [--cpu-root PID]... [--db-root PID] [--label TEXT]
 // --cpu-root counts that process and all its descendants (server, nginx workers, database
 // backends); --db-root (also a --cpu-root) is shown apart as the database's share. The load
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         }
     }
     if (url.empty() || (mode != "login" && mode != "home")) {
-        std::fprintf(stderr, "usage: gdt-bench-api --url URL --mode login|home --connections N --seconds S "
+        std::fprintf(stderr, "usage: gdt-bench-server-api --url URL --mode login|home --connections N --seconds S "
                              "[--cpu-root PID]... [--label TEXT]\n");
         return 2;
     }
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
         for (auto& body : bodies) {
             const auto reply = decode(setup.post(commandBody("login", "")));
             if (!reply) {
-                std::fprintf(stderr, "gdt-bench-api: cannot make an account at %s\n", url.c_str());
+                std::fprintf(stderr, "gdt-bench-server-api: cannot make an account at %s\n", url.c_str());
                 return 1;
             }
             body = commandBody(mode, (*reply)["userId"].GetString());
