@@ -135,7 +135,8 @@ void paintBackground(Canvas& c, TextPainter& text, const std::string& name, cons
         text.drawCentered(c, caption, w / 2, h * 0.12f, static_cast<int>(w * 0.6f), static_cast<int>(h * 0.06f), {255, 255, 255, 90});
 }
 
-void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std::string& caption)
+// A badge gets no glyph: the game draws its count over it.
+void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std::string& caption, bool glyph)
 {
     float w = c.width(), h = c.height();
     float r = std::min(w, h) / 2 - 1;
@@ -155,8 +156,9 @@ void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std:
         base = contains(name, "rainbow") ? Rgba{200, 90, 220, 255} : Rgba{230, 180, 40, 255};
     c.fillCircle(w / 2, h / 2, r, Canvas::vertical(0, h, shade(base, 1.4f), shade(base, 0.7f)));
     c.strokeCircle(w / 2, h / 2, r - 1, std::max(1.5f, r / 10), shade(base, 0.45f));
-    std::string glyph = caption.empty() ? std::string(1, name[0]) : caption;
-    text.drawCentered(c, glyph, w / 2, h / 2, static_cast<int>(r * 1.5f), static_cast<int>(r * 0.9f), kWhite, 1, shade(base, 0.35f));
+    if (!glyph) return;
+    const std::string shown = caption.empty() ? std::string(1, name[0]) : caption;
+    text.drawCentered(c, shown, w / 2, h / 2, static_cast<int>(r * 1.5f), static_cast<int>(r * 0.9f), kWhite, 1, shade(base, 0.35f));
 }
 
 void paintAttribute(Canvas& c, TextPainter& text, int bits)
@@ -270,7 +272,7 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     } else if (kind == "icon" && contains(style, "attribute")) {
         paintAttribute(c, text, std::atoi(caption.c_str()));
     } else if (kind == "icon" || kind == "badge") {
-        paintIcon(c, text, name, caption);
+        paintIcon(c, text, name, caption, kind == "icon");
     } else if (kind == "digit") {
         Rgba color = digitColor(style);
         text.drawCentered(c, caption, width / 2.0f, height / 2.0f, width, height - 2, color, 2, kInk);
