@@ -1,17 +1,14 @@
 #include "platform/WebView.h"
 
-#include "engine/FontCache.h"
-#include "engine/render/TextLayout.h"
-
-#include <cmath>
-
 #include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/FontCache.h"
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/render/TextLayout.h"
 #include "platform/MainThread.h"
 #include "platform/PageFetcher.h"
 #include "platform/SystemOpener.h"
@@ -19,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 using namespace engine;
