@@ -18,6 +18,7 @@
 #include <rapidjson/document.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -264,6 +265,8 @@ private:
             if (running_.empty()) {
                 // Idle: sleeps until a request arrives (the wake-up), keeping its connections.
                 if (multi_) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+                // Without a multi handle every request fails at once; the loop must not spin meanwhile.
+                else std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 continue;
             }
             int active = 0;
