@@ -344,10 +344,7 @@ void GDTDownloader::filePass()
     job_.reset();
     downloadList_.clear();
     refusedNames_ = false;
-    const auto* sizeMember = member(version_, "fileSize");
-    const bool sizesKnown = sizeMember && sizeMember->IsObject();
     const MemberIndex checksums = indexMembers(member(version_, "checksum"));
-    if (!sizesKnown) bytesTotal_ = -1;
 
     if (!sceneName_.empty()) {
         sceneFiles_.clear();
@@ -403,6 +400,7 @@ void GDTDownloader::checkedPass()
     const auto* sizeMember = member(version_, "fileSize");
     const bool sizesKnown = sizeMember && sizeMember->IsObject();
     const MemberIndex sizes = indexMembers(sizeMember);
+    if (!sizesKnown) bytesTotal_ = -1;
 
     bool mismatch = false;
     std::vector<std::string> mismatched;

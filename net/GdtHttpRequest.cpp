@@ -6,7 +6,6 @@
 #include "engine/IdlingResources.h"
 #include "engine/LayerColor.h"
 #include "engine/NotificationCenter.h"
-#include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/Value.h"
@@ -19,6 +18,7 @@
 #include <rapidjson/document.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -44,7 +44,6 @@ struct GdtHttpRequest::State {
     std::deque<std::string> bodies;
     bool isPost = false;
     TransferSettings settings;
-    size_t maxReplyBytes = 0;
     // Written by the worker; read by the main thread only after `done`.
     std::vector<std::string> replies;
     bool error = false;
@@ -70,7 +69,7 @@ size_t appendReply(char* data, size_t size, size_t count, void* target)
 {
     auto* transfer = static_cast<Transfer*>(target);
     const size_t bytes = size * count;
-    if (transfer->reply.size() + bytes > transfer->state->maxReplyBytes) return 0;
+    if (static_cast<int64_t>(transfer->reply.size() + bytes) > transfer->state->settings.maxReplyBytes) return 0;
     transfer->reply.append(data, bytes);
     return bytes;
 }
@@ -88,7 +87,7 @@ bool openHandle(Transfer& transfer)
     curl_easy_setopt(transfer.easy, CURLOPT_WRITEFUNCTION, appendReply);
     curl_easy_setopt(transfer.easy, CURLOPT_WRITEDATA, &transfer);
     // A declared length over the cap fails before any of the body is read.
-    curl_easy_setopt(transfer.easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state.maxReplyBytes));
+    curl_easy_setopt(transfer.easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state.settings.maxReplyBytes));
     curl_easy_setopt(transfer.easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(transfer.easy, CURLOPT_XFERINFOFUNCTION, abortWhenCancelled);
     curl_easy_setopt(transfer.easy, CURLOPT_XFERINFODATA, &state);
@@ -266,6 +265,8 @@ private:
             if (running_.empty()) {
                 // Idle: sleeps until a request arrives (the wake-up), keeping its connections.
                 if (multi_) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+                // Without a multi handle every request fails at once; the loop must not spin meanwhile.
+                else std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 continue;
             }
             int active = 0;
@@ -371,8 +372,6 @@ void GdtHttpRequest::begin(Node* owner, const std::string& url, std::string body
     state_->bodies = {std::move(body)};
     state_->isPost = isPost;
     state_->settings = TransferSettings::current();
-    const long long cap = engine::Settings::shared().maxReplyBytes;
-    state_->maxReplyBytes = cap > 0 ? static_cast<size_t>(cap) : 0;
     busy_ = IdlingResources::busy("GdtHttpRequest " + url);
     // The transfer starts when the node enters the running scene: at once for a running
     // owner, else when the owner enters.

@@ -2,11 +2,12 @@
 
 #include "platform/MainThread.h"
 #include "platform/Process.h"
+#include "platform/UrlText.h"
 
 #include <atomic>
 #include <memory>
+
 #include <sys/wait.h>
-#include "platform/UrlText.h"
 
 namespace {
 

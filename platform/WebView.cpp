@@ -1,17 +1,14 @@
 #include "platform/WebView.h"
 
-#include "engine/FontCache.h"
-#include "engine/render/TextLayout.h"
-
-#include <cmath>
-
 #include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/FontCache.h"
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/render/TextLayout.h"
 #include "platform/MainThread.h"
 #include "platform/PageFetcher.h"
 #include "platform/SystemOpener.h"
@@ -19,6 +16,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <iterator>
 #include <vector>
 
 using namespace engine;
@@ -266,12 +265,11 @@ float WebView::placeMixedBlock(const HtmlBlock& block, float size, float left, f
         starts.emplace_back(offset, run.bold);
         offset += run.text.size();
     }
+    // The run holding a byte: the last one starting at or before it (starts ascend).
     auto boldAt = [&](size_t at) {
-        bool bold = false;
-        for (auto [start, b] : starts)
-            if (start <= at)
-                bold = b;
-        return bold;
+        auto after = std::upper_bound(starts.begin(), starts.end(), at,
+                                      [](size_t offset, const std::pair<size_t, bool>& run) { return offset < run.first; });
+        return after != starts.begin() && std::prev(after)->second;
     };
     TTF_Font* font = FontCache::shared().font(kFont, int(std::lround(size)));
     const TextLayout lines = layoutText(font, text, int(width));

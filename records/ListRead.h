@@ -3,7 +3,6 @@
 #include "engine/Array.h"
 #include "engine/Dictionary.h"
 #include "engine/Ref.h"
-#include "script/util/TKSutil.h"
 
 #include <string>
 #include <vector>

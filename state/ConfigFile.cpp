@@ -43,7 +43,6 @@ uint32_t readUint(const Value& object, const char* name, uint32_t fallback)
     return d >= 0 && d <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(d) : fallback;
 }
 
-
 engine::Dictionary* readDictionary(const Value& object, const char* name)
 {
     const Value* v = jsonMember(object, name);
