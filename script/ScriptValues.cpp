@@ -31,11 +31,4 @@ int readInteger(std::string_view text)
     return static_cast<int>(n);
 }
 
-engine::Ref* lookUp(std::string_view name, const engine::Dictionary* first, const engine::Dictionary* second)
-{
-    engine::Ref* value = first ? first->get(name) : nullptr;
-    if (!value && second) value = second->get(name);
-    return value;
-}
-
 } // namespace script_values
