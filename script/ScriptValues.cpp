@@ -2,7 +2,6 @@
 
 #include "engine/Value.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -24,7 +23,6 @@ bool asInteger(const engine::Ref* value, long long& out)
 int readInteger(std::string_view text)
 {
     std::string copy(text);
-    errno = 0;
     long long n = std::strtoll(copy.c_str(), nullptr, 10);
     if (n > INT_MAX) return INT_MAX;
     if (n < INT_MIN) return INT_MIN;
