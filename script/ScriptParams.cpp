@@ -49,22 +49,11 @@ const rapidjson::Value* array(const rapidjson::Value& params, const char* key)
     return v && v->IsArray() ? v : nullptr;
 }
 
-} // namespace script_params
-
-namespace script_params {
-
 const rapidjson::Value* Required::find(const rapidjson::Value& object, const char* key)
 {
-    if (!object.IsObject()) {
-        ok = false;
-        return nullptr;
-    }
-    auto it = object.FindMember(key);
-    if (it == object.MemberEnd()) {
-        ok = false;
-        return nullptr;
-    }
-    return &it->value;
+    const rapidjson::Value* v = member(object, key);
+    if (!v) ok = false;
+    return v;
 }
 
 int Required::integer(const rapidjson::Value& object, const char* key)

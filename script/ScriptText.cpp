@@ -3,6 +3,7 @@
 
 #include "engine/Value.h"
 #include "script/ITKSScript.h"
+#include "script/ScriptParams.h"
 #include "script/commands/TKSdeferred.h"
 #include "script/commands/TKSif.h"
 #include "script/commands/TKSmessage.h"
@@ -82,10 +83,9 @@ void ScriptLauncher::expandInto(const std::string& sceneName, std::vector<std::s
         if (line.size() > 6 && startsWith(line, "@@call")) {
             rapidjson::Document call;
             parseParams(line.substr(6), call);
-            auto clear = call.FindMember("clearAfter");
-            if (clear != call.MemberEnd() && !clear->value.IsTrue()) {
-                auto id = call.FindMember("id");
-                std::string target = id != call.MemberEnd() && id->value.IsString() ? id->value.GetString() : "";
+            // Read as the call command reads it: only a given clearAfter other than true splices.
+            if (!script_params::flag(call, "clearAfter", true)) {
+                std::string target = script_params::text(call, "id");
                 bool loop = std::find(open.begin(), open.end(), target) != open.end();
                 if (!loop && static_cast<int>(open.size()) < kMaxSpliceDepth) expandInto(target, open);
                 continue;

@@ -2,7 +2,6 @@
 
 #include "engine/Value.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -24,18 +23,10 @@ bool asInteger(const engine::Ref* value, long long& out)
 int readInteger(std::string_view text)
 {
     std::string copy(text);
-    errno = 0;
     long long n = std::strtoll(copy.c_str(), nullptr, 10);
     if (n > INT_MAX) return INT_MAX;
     if (n < INT_MIN) return INT_MIN;
     return static_cast<int>(n);
-}
-
-engine::Ref* lookUp(std::string_view name, const engine::Dictionary* first, const engine::Dictionary* second)
-{
-    engine::Ref* value = first ? first->get(name) : nullptr;
-    if (!value && second) value = second->get(name);
-    return value;
 }
 
 } // namespace script_values

@@ -11,7 +11,5 @@ namespace script_values {
 bool asInteger(const engine::Ref* value, long long& out);
 // atoi's reading (optional sign, leading digits, 0 when none), saturated to 32 bits.
 int readInteger(std::string_view text);
-// flagData first, then globalFlag.
-engine::Ref* lookUp(std::string_view name, const engine::Dictionary* first, const engine::Dictionary* second);
 
 } // namespace script_values

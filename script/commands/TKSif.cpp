@@ -29,7 +29,7 @@ bool query(const engine::Dictionary* q, ScriptLauncher* launcher)
 {
     std::string name = q->getString("name");
     std::string op = q->getString("exp");
-    engine::Ref* variable = script_values::lookUp(name, launcher->getFlagData(), launcher->getGlobalFlag());
+    engine::Ref* variable = TKSutil::scriptVariable(name, launcher->getFlagData(), launcher->getGlobalFlag());
     if (!variable) return false;
     engine::Ref* expected = q->get("value");
     auto* variableText = dynamic_cast<engine::String*>(variable);

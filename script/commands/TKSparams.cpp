@@ -38,7 +38,7 @@ void TKSparams::play(ScriptLauncher* launcher)
         if (TKSutil::findScriptReference(text, 0, open, close)) {
             std::string_view name = std::string_view(text).substr(open + 2, close - open - 2);
             // The variable's own object is shared, not copied.
-            if (engine::Ref* shared = script_values::lookUp(name, launcher->getFlagData(), launcher->getGlobalFlag()))
+            if (engine::Ref* shared = TKSutil::scriptVariable(name, launcher->getFlagData(), launcher->getGlobalFlag()))
                 target->set(key, shared);
             continue;
         }

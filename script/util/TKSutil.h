@@ -96,6 +96,10 @@ public:
     // Booleans and unknown names leave nothing. Inserted values are not scanned again.
     static std::string replaceScriptString(std::string_view text, const engine::Dictionary* first,
                                            const engine::Dictionary* second);
+    // A script variable's value: `first` (the story's flags) before `second` (the global ones);
+    // none when neither holds the name.
+    static engine::Ref* scriptVariable(std::string_view name, const engine::Dictionary* first,
+                                       const engine::Dictionary* second);
     // The first reference at or after `from`: true with the offsets of "${" and of "}".
     static bool findScriptReference(std::string_view text, size_t from, size_t& open, size_t& close);
     // A new story command for its script name (one reference owned by the caller), or none.

@@ -3,16 +3,13 @@
 #include "engine/Dictionary.h"
 #include "engine/Value.h"
 
-namespace {
-
-const engine::Ref* lookUp(std::string_view name, const engine::Dictionary* first, const engine::Dictionary* second)
+engine::Ref* TKSutil::scriptVariable(std::string_view name, const engine::Dictionary* first,
+                                     const engine::Dictionary* second)
 {
-    const engine::Ref* value = first ? first->get(name) : nullptr;
+    engine::Ref* value = first ? first->get(name) : nullptr;
     if (!value && second) value = second->get(name);
     return value;
 }
-
-} // namespace
 
 // The reference pattern is "${" + a name without braces or line breaks + "}": scanning by
 // hand gives the fixed pattern's leftmost matches without compiling anything.
@@ -36,7 +33,7 @@ std::string TKSutil::replaceScriptString(std::string_view text, const engine::Di
     size_t pos = 0, open = 0, close = 0;
     while (findScriptReference(text, pos, open, close)) {
         out.append(text.substr(pos, open - pos));
-        const engine::Ref* value = lookUp(text.substr(open + 2, close - open - 2), first, second);
+        const engine::Ref* value = scriptVariable(text.substr(open + 2, close - open - 2), first, second);
         if (auto* string = dynamic_cast<const engine::String*>(value)) {
             out += string->value();
         } else if (!dynamic_cast<const engine::Boolean*>(value)) {
