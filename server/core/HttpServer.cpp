@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "server/core/ContentFiles.h"
+#include "server/core/FormBody.h"
 #include "server/core/ServerError.h"
 
 namespace server {
@@ -37,13 +38,6 @@ constexpr size_t kReadSize = 16 * 1024;
 // A late answer (fault injection) never waits longer than this, whatever was asked.
 constexpr std::chrono::milliseconds kMaxDelay = std::chrono::hours(1);
 constexpr auto kLinger = std::chrono::seconds(1);
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // "%XX" escapes decoded; anything else, a lone '%' included, is kept as sent.
 std::string decodePath(std::string_view target) {
