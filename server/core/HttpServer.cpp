@@ -249,7 +249,6 @@ private:
         request_.method = std::string(message.method_string());
         request_.path = decodePath(std::string_view(message.target().data(), message.target().size()));
         request_.body = std::move(message.body());
-        request_.remoteAddress = address_;
         request_.loopback = loopback_;
         if (message.find(http::field::if_range) == message.end()) {
             request_.range = std::string(message[http::field::range]);
