@@ -31,7 +31,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
 
 constexpr size_t kFileChunk = 64 * 1024;
 constexpr size_t kReadSize = 16 * 1024;
@@ -162,14 +161,19 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(engine_.limits.maxHeaderBytes));
         parser_->body_limit(engine_.limits.maxBodyBytes);
         continueSent_ = false;
-        inRequest_ = buffer_.size() > 0; // a pipelined request has already begun
-        if (inRequest_) {
-            requestStart_ = Clock::now();
-            lowest().expires_at(requestStart_ + engine_.limits.requestDeadline);
+        inRequest_ = false;
+        if (buffer_.size() > 0) {
+            beginRequest(); // a pipelined request has already begun
         } else {
             lowest().expires_after(engine_.limits.idleTimeout);
         }
         readSome();
+    }
+
+    // The deadline counts from the request's first byte and is not moved by later ones.
+    void beginRequest() {
+        inRequest_ = true;
+        lowest().expires_after(engine_.limits.requestDeadline);
     }
 
     // Raw reads fed to the parser by hand: the composed HTTP read would wait for a whole header
@@ -225,12 +229,7 @@ private:
     }
 
     void onRead(beast::error_code error) {
-        if (buffer_.size() > 0 && !inRequest_) {
-            // The deadline counts from the first byte and is not moved by later ones.
-            inRequest_ = true;
-            requestStart_ = Clock::now();
-            lowest().expires_at(requestStart_ + engine_.limits.requestDeadline);
-        }
+        if (buffer_.size() > 0 && !inRequest_) beginRequest();
         // A time-out or a hang-up: nobody is left to answer.
         if (error) return close();
         readSome();
@@ -408,7 +407,6 @@ private:
     bool continueSent_ = false;
     bool keepAlive_ = true;
     bool http10_ = false;
-    Clock::time_point requestStart_;
     HttpRequest request_;
     HttpResponse response_;
     std::string head_;
