@@ -1,7 +1,6 @@
 #include "server/core/FormBody.h"
 
 namespace server {
-namespace {
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -9,8 +8,6 @@ int hexValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 std::optional<std::string> percentDecode(std::string_view text) {
     std::string out;

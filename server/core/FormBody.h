@@ -12,4 +12,7 @@ std::optional<std::string> formField(std::string_view body, std::string_view nam
 
 std::optional<std::string> percentDecode(std::string_view text);
 
+// The value of one hexadecimal digit, or -1.
+int hexValue(char c);
+
 } // namespace server

@@ -140,9 +140,7 @@ void GameServer::controlFault(const HttpRequest& req, HttpResponse& res) {
     if (!mode || count < 1 || hangMs < 0) {
         return res.setText(400, "want mode=500|404|hang|close|garbage|truncate|short|off, count>=1, optional path and ms");
     }
-    // Clamped before it becomes a duration, which could not hold the largest asks.
-    const auto hang = std::chrono::milliseconds(std::min<long long>(hangMs, FaultInjector::kMaxHang.count()));
-    faults_->add(*mode, count, formField(req.body, "path").value_or(""), hang);
+    faults_->add(*mode, count, formField(req.body, "path").value_or(""), std::chrono::milliseconds(hangMs));
     res.setText(200, "ok");
 }
 

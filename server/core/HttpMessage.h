@@ -17,7 +17,6 @@ struct HttpRequest {
     std::string method;
     std::string path; // percent-decoded, without the query
     std::string body;
-    std::string remoteAddress; // IPv4-mapped IPv6 addresses are given as plain IPv4
     std::string range;         // the Range header, when given without If-Range
     bool loopback = false;
 };

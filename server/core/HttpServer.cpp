@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "server/core/ContentFiles.h"
+#include "server/core/FormBody.h"
 #include "server/core/ServerError.h"
 
 namespace server {
@@ -30,20 +31,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
 
 constexpr size_t kFileChunk = 64 * 1024;
 constexpr size_t kReadSize = 16 * 1024;
 // A late answer (fault injection) never waits longer than this, whatever was asked.
 constexpr std::chrono::milliseconds kMaxDelay = std::chrono::hours(1);
 constexpr auto kLinger = std::chrono::seconds(1);
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // "%XX" escapes decoded; anything else, a lone '%' included, is kept as sent.
 std::string decodePath(std::string_view target) {
@@ -168,14 +161,19 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(engine_.limits.maxHeaderBytes));
         parser_->body_limit(engine_.limits.maxBodyBytes);
         continueSent_ = false;
-        inRequest_ = buffer_.size() > 0; // a pipelined request has already begun
-        if (inRequest_) {
-            requestStart_ = Clock::now();
-            lowest().expires_at(requestStart_ + engine_.limits.requestDeadline);
+        inRequest_ = false;
+        if (buffer_.size() > 0) {
+            beginRequest(); // a pipelined request has already begun
         } else {
             lowest().expires_after(engine_.limits.idleTimeout);
         }
         readSome();
+    }
+
+    // The deadline counts from the request's first byte and is not moved by later ones.
+    void beginRequest() {
+        inRequest_ = true;
+        lowest().expires_after(engine_.limits.requestDeadline);
     }
 
     // Raw reads fed to the parser by hand: the composed HTTP read would wait for a whole header
@@ -231,12 +229,7 @@ private:
     }
 
     void onRead(beast::error_code error) {
-        if (buffer_.size() > 0 && !inRequest_) {
-            // The deadline counts from the first byte and is not moved by later ones.
-            inRequest_ = true;
-            requestStart_ = Clock::now();
-            lowest().expires_at(requestStart_ + engine_.limits.requestDeadline);
-        }
+        if (buffer_.size() > 0 && !inRequest_) beginRequest();
         // A time-out or a hang-up: nobody is left to answer.
         if (error) return close();
         readSome();
@@ -255,7 +248,6 @@ private:
         request_.method = std::string(message.method_string());
         request_.path = decodePath(std::string_view(message.target().data(), message.target().size()));
         request_.body = std::move(message.body());
-        request_.remoteAddress = address_;
         request_.loopback = loopback_;
         if (message.find(http::field::if_range) == message.end()) {
             request_.range = std::string(message[http::field::range]);
@@ -415,7 +407,6 @@ private:
     bool continueSent_ = false;
     bool keepAlive_ = true;
     bool http10_ = false;
-    Clock::time_point requestStart_;
     HttpRequest request_;
     HttpResponse response_;
     std::string head_;

@@ -16,8 +16,6 @@ std::string optionalString(const rapidjson::Value& request, const char* key, std
 // A JSON number with an integral value inside [low, high].
 int64_t requireInteger(const rapidjson::Value& request, const char* key, int64_t low, int64_t high);
 
-// Code points of valid UTF-8, or -1 when the text is not valid UTF-8.
-int64_t utf8Length(std::string_view text);
 // True when the text holds a C0/C1 control character or DEL.
 bool hasControlCharacters(std::string_view text);
 
