@@ -135,44 +135,51 @@ bool Driver::tapFrame(const std::string& name)
     return true;
 }
 
-bool Driver::type(const std::string& text)
+namespace {
+
+// Runs `action` on the text input when a field has focus; false when none has.
+template <class Action>
+bool intoFocusedField(Action action)
 {
     auto& input = TextInput::shared();
     if (!input.isActive())
         return false;
-    input.insertText(text);
+    action(input);
     return true;
+}
+
+} // namespace
+
+bool Driver::type(const std::string& text)
+{
+    return intoFocusedField([&](TextInput& input) { input.insertText(text); });
 }
 
 bool Driver::paste(const std::string& text)
 {
-    auto& input = TextInput::shared();
-    if (!input.isActive())
-        return false;
-    input.paste(text);
-    return true;
+    return intoFocusedField([&](TextInput& input) { input.paste(text); });
 }
 
 bool Driver::pressKey(const std::string& name)
 {
-    auto& input = TextInput::shared();
-    if (!input.isActive() || !isEditingKey(name))
+    if (!isEditingKey(name))
         return false;
-    if (name == "left")
-        input.moveCaret(CaretMove::Left);
-    else if (name == "right")
-        input.moveCaret(CaretMove::Right);
-    else if (name == "home")
-        input.moveCaret(CaretMove::Home);
-    else if (name == "end")
-        input.moveCaret(CaretMove::End);
-    else if (name == "backspace")
-        input.deleteBackward();
-    else if (name == "delete")
-        input.deleteForward();
-    else
-        input.submit();
-    return true;
+    return intoFocusedField([&](TextInput& input) {
+        if (name == "left")
+            input.moveCaret(CaretMove::Left);
+        else if (name == "right")
+            input.moveCaret(CaretMove::Right);
+        else if (name == "home")
+            input.moveCaret(CaretMove::Home);
+        else if (name == "end")
+            input.moveCaret(CaretMove::End);
+        else if (name == "backspace")
+            input.deleteBackward();
+        else if (name == "delete")
+            input.deleteForward();
+        else
+            input.submit();
+    });
 }
 
 bool Driver::isTextVisible(const std::string& text) const
