@@ -6,9 +6,9 @@
 #include <rapidjson/error/en.h>
 
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <optional>
-#include <tuple>
 
 namespace engine {
 
@@ -34,13 +34,32 @@ const Flag kFlags[] = {
     {"--ca-bundle", "FILE", "CA certificates for HTTPS instead of the system's", &Settings::caBundlePath},
 };
 
-// A whole number above zero, nothing before or after it.
-template <class Number>
-bool parsePositive(const std::string& text, Number& out)
+// Positive whole-number settings, each both a flag and a settings.json key.
+struct Count {
+    const char* flag;
+    const char* argument;
+    const char* help;
+    const char* key;
+    const char* unit;
+    long long max;
+    void (*set)(Settings&, long long);
+};
+
+const Count kCounts[] = {
+    {"--request-timeout", "SECONDS", "connect and transfer time-out of requests (default 30)", "requestTimeout",
+     "seconds", INT_MAX, [](Settings& s, long long v) { s.requestTimeoutSeconds = int(v); }},
+    {"--max-reply-bytes", "BYTES", "largest reply body held in memory (default 4194304)", "maxReplyBytes", "bytes",
+     LLONG_MAX, [](Settings& s, long long v) { s.maxReplyBytes = v; }},
+    {"--lua-deadline", "MS", "time an enemy script may take per load or call (default 50)", "luaDeadline",
+     "milliseconds", INT_MAX, [](Settings& s, long long v) { s.luaDeadlineMs = int(v); }},
+};
+
+// A whole number in [1, max], nothing before or after it.
+bool parseCount(const std::string& text, long long max, long long& out)
 {
-    Number value = 0;
+    long long value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value <= 0) return false;
+    if (ec != std::errc() || end != text.data() + text.size() || value <= 0 || value > max) return false;
     out = value;
     return true;
 }
@@ -84,9 +103,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
 {
     std::vector<std::pair<std::string Settings::*, std::string>> given;
     std::map<std::string, std::string> givenFonts;
-    std::optional<int> givenTimeout;
-    std::optional<long long> givenReplyBytes;
-    std::optional<int> givenDeadline;
+    std::vector<std::pair<const Count*, long long>> givenCounts;
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i == 0) {
@@ -117,32 +134,20 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
             i = at;
             continue;
         }
-        const std::pair<const char*, std::optional<int>*> countFlags[] = {{"--request-timeout", &givenTimeout},
-                                                                          {"--lua-deadline", &givenDeadline}};
-        for (const auto& [name, target] : countFlags) {
-            if (auto value = flagValue(args, at, name)) {
-                int count = 0;
-                if (!parsePositive(*value, count)) {
-                    error = std::string(name) + " needs a positive whole number";
+        for (const Count& count : kCounts) {
+            if (auto value = flagValue(args, at, count.flag)) {
+                long long number = 0;
+                if (!parseCount(*value, count.max, number)) {
+                    error = std::string(count.flag) + " needs a positive whole number of " + count.unit;
                     return false;
                 }
-                *target = count;
+                givenCounts.emplace_back(&count, number);
                 i = at;
                 known = true;
                 break;
             }
         }
         if (known) continue;
-        if (auto value = flagValue(args, at, "--max-reply-bytes")) {
-            long long bytes = 0;
-            if (!parsePositive(*value, bytes)) {
-                error = "--max-reply-bytes needs a positive whole number of bytes";
-                return false;
-            }
-            givenReplyBytes = bytes;
-            i = at;
-            continue;
-        }
         rest.push_back(args[i]);
     }
 
@@ -168,9 +173,7 @@ bool Settings::load(std::vector<std::string>& args, std::string& error)
 
     for (const auto& [field, value] : given) this->*field = value;
     for (const auto& [name, path] : givenFonts) fonts[name] = path;
-    if (givenTimeout) requestTimeoutSeconds = *givenTimeout;
-    if (givenReplyBytes) maxReplyBytes = *givenReplyBytes;
-    if (givenDeadline) luaDeadlineMs = *givenDeadline;
+    for (const auto& [count, number] : givenCounts) count->set(*this, number);
     args = std::move(rest);
     return true;
 }
@@ -202,25 +205,14 @@ bool Settings::applyJson(const std::string& text, std::string& error)
         }
         this->*field = it->value.GetString();
     }
-    static const std::tuple<const char*, int Settings::*, const char*> kCounts[] = {
-        {"requestTimeout", &Settings::requestTimeoutSeconds, "seconds"},
-        {"luaDeadline", &Settings::luaDeadlineMs, "milliseconds"},
-    };
-    for (const auto& [key, field, unit] : kCounts) {
-        auto it = doc.FindMember(key);
+    for (const Count& count : kCounts) {
+        auto it = doc.FindMember(count.key);
         if (it == doc.MemberEnd()) continue;
-        if (!it->value.IsInt() || it->value.GetInt() <= 0) {
-            error = std::string("\"") + key + "\" must be a positive whole number of " + unit;
+        if (!it->value.IsInt64() || it->value.GetInt64() <= 0 || it->value.GetInt64() > count.max) {
+            error = std::string("\"") + count.key + "\" must be a positive whole number of " + count.unit;
             return false;
         }
-        this->*field = it->value.GetInt();
-    }
-    if (auto it = doc.FindMember("maxReplyBytes"); it != doc.MemberEnd()) {
-        if (!it->value.IsInt64() || it->value.GetInt64() <= 0) {
-            error = "\"maxReplyBytes\" must be a positive whole number of bytes";
-            return false;
-        }
-        maxReplyBytes = it->value.GetInt64();
+        count.set(*this, it->value.GetInt64());
     }
     if (auto it = doc.FindMember("fonts"); it != doc.MemberEnd()) {
         if (!it->value.IsObject()) {
@@ -249,9 +241,7 @@ std::string Settings::helpText()
     };
     for (const Flag& flag : kFlags) line(std::string(flag.name) + " " + flag.argument, flag.help);
     line("--font NAME=PATH", std::string("font file for a font name (default ") + kGameFont + " -> " + kInstalledGothic + ")");
-    line("--request-timeout SECONDS", "connect and transfer time-out of requests (default 30)");
-    line("--max-reply-bytes BYTES", "largest reply body held in memory (default 4194304)");
-    line("--lua-deadline MS", "time an enemy script may take per load or call (default 50)");
+    for (const Count& count : kCounts) line(std::string(count.flag) + " " + count.argument, count.help);
     text += "  Flags override settings.json in the writable directory. Its keys: apiUrl, contentUrl,\n"
             "  supportMail, library, resources, caBundle, requestTimeout (seconds), maxReplyBytes,\n"
             "  luaDeadline (milliseconds), fonts {NAME: PATH}\n";

@@ -31,14 +31,6 @@ std::string firstCharacters(const std::string& text, size_t count)
     return text.substr(0, std::min(i, text.size()));
 }
 
-// The start of the character before byte `at`.
-size_t previousBoundary(const std::string& text, size_t at)
-{
-    size_t last = 0;
-    for (size_t i = 0; i < text.size() && i < at; i += utf8Length(static_cast<unsigned char>(text[i]))) last = i;
-    return last;
-}
-
 std::string stars(const std::string& text) { return std::string(characterCount(text), '*'); }
 
 } // namespace
@@ -293,7 +285,7 @@ void TextField::moveCaret(CaretMove move)
     // The IME takes the arrow keys while it composes.
     if (!composition_.empty()) return;
     switch (move) {
-    case CaretMove::Left: caret_ = caret_ > 0 ? previousBoundary(text_, caret_) : 0; break;
+    case CaretMove::Left: caret_ = previousBoundary(text_, caret_); break;
     case CaretMove::Right:
         if (caret_ < text_.size()) caret_ = std::min(text_.size(), caret_ + utf8Length(static_cast<unsigned char>(text_[caret_])));
         break;

@@ -59,13 +59,14 @@ bool Driver::retry(const std::function<bool()>& check, std::string& failure)
     }
 }
 
-void Driver::waitForTouches(std::string& failure)
+bool Driver::waitForTouches(std::string& failure)
 {
     const int frames = static_cast<int>(std::lround(expectTimeout_ / kFrameSeconds));
     for (int i = 0; i < frames && !stopped_ && !TouchDispatcher::shared().isDispatchEvents(); ++i) {
         advanceFrames(1);
-        if (!waitIdle(failure)) return;
+        if (!waitIdle(failure)) return false;
     }
+    return true;
 }
 
 bool Driver::waitForText(const std::string& text, double seconds)
@@ -135,44 +136,51 @@ bool Driver::tapFrame(const std::string& name)
     return true;
 }
 
-bool Driver::type(const std::string& text)
+namespace {
+
+// Runs `action` on the text input when a field has focus; false when none has.
+template <class Action>
+bool intoFocusedField(Action action)
 {
     auto& input = TextInput::shared();
     if (!input.isActive())
         return false;
-    input.insertText(text);
+    action(input);
     return true;
+}
+
+} // namespace
+
+bool Driver::type(const std::string& text)
+{
+    return intoFocusedField([&](TextInput& input) { input.insertText(text); });
 }
 
 bool Driver::paste(const std::string& text)
 {
-    auto& input = TextInput::shared();
-    if (!input.isActive())
-        return false;
-    input.paste(text);
-    return true;
+    return intoFocusedField([&](TextInput& input) { input.paste(text); });
 }
 
 bool Driver::pressKey(const std::string& name)
 {
-    auto& input = TextInput::shared();
-    if (!input.isActive() || !isEditingKey(name))
+    if (!isEditingKey(name))
         return false;
-    if (name == "left")
-        input.moveCaret(CaretMove::Left);
-    else if (name == "right")
-        input.moveCaret(CaretMove::Right);
-    else if (name == "home")
-        input.moveCaret(CaretMove::Home);
-    else if (name == "end")
-        input.moveCaret(CaretMove::End);
-    else if (name == "backspace")
-        input.deleteBackward();
-    else if (name == "delete")
-        input.deleteForward();
-    else
-        input.submit();
-    return true;
+    return intoFocusedField([&](TextInput& input) {
+        if (name == "left")
+            input.moveCaret(CaretMove::Left);
+        else if (name == "right")
+            input.moveCaret(CaretMove::Right);
+        else if (name == "home")
+            input.moveCaret(CaretMove::Home);
+        else if (name == "end")
+            input.moveCaret(CaretMove::End);
+        else if (name == "backspace")
+            input.deleteBackward();
+        else if (name == "delete")
+            input.deleteForward();
+        else
+            input.submit();
+    });
 }
 
 bool Driver::isTextVisible(const std::string& text) const
@@ -253,31 +261,28 @@ bool Driver::runOne(const Command& command, std::string& failure)
         advanceFrames(static_cast<int>(n[0]));
         return true;
     case Command::Kind::Tap:
-        waitForTouches(failure);
-        if (!failure.empty()) return false;
+        if (!waitForTouches(failure)) return false;
         tap({static_cast<float>(n[0]), static_cast<float>(n[1])});
         return true;
     case Command::Kind::Tap2:
-        waitForTouches(failure);
-        if (!failure.empty()) return false;
+        if (!waitForTouches(failure)) return false;
         tap2({static_cast<float>(n[0]), static_cast<float>(n[1])}, {static_cast<float>(n[2]), static_cast<float>(n[3])});
         return true;
     case Command::Kind::Wheel:
         wheel(static_cast<float>(n[0]));
         return true;
     case Command::Kind::Drag:
-        waitForTouches(failure);
-        if (!failure.empty()) return false;
+        if (!waitForTouches(failure)) return false;
         drag({static_cast<float>(n[0]), static_cast<float>(n[1])}, {static_cast<float>(n[2]), static_cast<float>(n[3])}, n[4]);
         return true;
     case Command::Kind::TapText:
-        if (retry([&] { return isTextVisible(text); }, failure) && (waitForTouches(failure), failure.empty())
+        if (retry([&] { return isTextVisible(text); }, failure) && waitForTouches(failure)
             && retry([&] { return tapText(text); }, failure))
             return true;
         if (failure.empty()) failure = "no visible text contains it";
         return false;
     case Command::Kind::TapFrame:
-        if (retry([&] { return isFrameVisible(text); }, failure) && (waitForTouches(failure), failure.empty())
+        if (retry([&] { return isFrameVisible(text); }, failure) && waitForTouches(failure)
             && retry([&] { return tapFrame(text); }, failure))
             return true;
         if (failure.empty()) failure = "no visible sprite shows it";

@@ -89,8 +89,8 @@ private:
     bool retry(const std::function<bool()>& check, std::string& failure);
     // Script taps and drags: frames pass while touches are blocked (a window still growing,
     // a transition), at most the expect time-out, so the touch is not lost to the block.
-    // Sets `failure` only when the game stays busy past the idle time-out.
-    void waitForTouches(std::string& failure);
+    // False (with `failure`) only when the game stays busy past the idle time-out.
+    bool waitForTouches(std::string& failure);
 
     std::function<bool()> frameHook_;
     bool stopped_ = false;

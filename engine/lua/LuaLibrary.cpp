@@ -25,6 +25,15 @@ constexpr const char* kRemovedGlobals[] = {
 // Library tables every environment gets a copy of, so no script changes another's.
 constexpr const char* kTables[] = {"string", "table", "math", "coroutine"};
 
+// Calls upvalue 1 with the arguments, for wrappers that check before or after.
+int callOriginal(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 // Backtracking over a subject of n characters with q quantifiers (or balances) may take about
 // n^(q+1) steps of the pattern's length, all inside one C call; refuse what could take longer
 // than a moment, and long patterns that would exhaust the C stack through the recursion.
@@ -52,19 +61,7 @@ int guardedPattern(lua_State* L)
     }
     const double work = static_cast<double>(patternLength + 1) * std::pow(static_cast<double>(subjectLength) + 1, repeats + 1);
     if (work > limits.patternWork) return luaL_error(L, "pattern too complex for its subject");
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
-}
-
-// Calls upvalue 1 with the arguments, for wrappers that check before or after.
-int callOriginal(lua_State* L)
-{
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return callOriginal(L);
 }
 
 int guardedRep(lua_State* L)

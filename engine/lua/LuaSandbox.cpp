@@ -1,5 +1,6 @@
 #include "engine/lua/LuaSandbox.h"
 
+#include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/Value.h"
 #include "engine/lua/LuaLibrary.h"
@@ -7,7 +8,6 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -207,7 +207,7 @@ void LuaSandbox::logCutOff(std::string_view where) const
 {
     const std::string line = "lua: script of " + environmentName_ + " cut off in " + std::string(where) + ": " + lastError_;
     if (log_) log_(line);
-    else std::fprintf(stderr, "%s\n", line.c_str());
+    else logLine(line);
 }
 
 bool LuaSandbox::protectedCall(int argumentCount, int resultCount)

@@ -63,8 +63,8 @@ public:
     // Drops every script and starts a fresh state.
     void reset();
 
-    // Where the one line about a cut-off script goes (which enemy, which bound); the standard
-    // error output unless replaced.
+    // Where the one line about a cut-off script goes (which enemy, which bound); the program's
+    // log (engine/Log.h) unless replaced.
     void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
     // What the hook and the library guards need; not for callers.

@@ -15,6 +15,13 @@ size_t utf8Length(unsigned char lead)
     return 4;
 }
 
+size_t previousBoundary(std::string_view text, size_t at, size_t from)
+{
+    size_t last = from;
+    for (size_t i = from; i < text.size() && i < at; i += utf8Length(static_cast<unsigned char>(text[i]))) last = i;
+    return last;
+}
+
 int measureText(TTF_Font* font, std::string_view text)
 {
     if (!font || text.empty()) return 0;
@@ -79,8 +86,7 @@ size_t kinsokuBreak(std::string_view paragraph, size_t start, size_t end)
 {
     size_t at = end;
     while (at > start) {
-        size_t previous = start;
-        for (size_t i = start; i < at; i += utf8Length(static_cast<unsigned char>(paragraph[i]))) previous = i;
+        const size_t previous = previousBoundary(paragraph, at, start);
         const char32_t next = at < paragraph.size() ? codePointAt(paragraph, at) : 0, last = codePointAt(paragraph, previous);
         const bool badStart = mayNotStartLine(next);
         const bool badEnd = mayNotEndLine(last);

@@ -37,5 +37,8 @@ int measureText(TTF_Font* font, std::string_view text);
 
 // Byte length of the UTF-8 sequence starting with `lead` (1 for stray bytes).
 size_t utf8Length(unsigned char lead);
+// Where the character before byte `at` starts, reading from `from` (a character start);
+// `from` when `at` is not past it.
+size_t previousBoundary(std::string_view text, size_t at, size_t from = 0);
 
 } // namespace engine
