@@ -264,7 +264,8 @@ TEST_F(HttpRequest, SequentialRequestsReuseOneConnection)
         ASSERT_TRUE(delivered(i));
         EXPECT_TRUE(caller.replies.back().ok) << caller.replies.back().text;
     }
-    EXPECT_LE(GdtHttpRequest::connectionsOpened() - before, 1);
+    // A fresh server each test, so exactly one connection: none would mean the count is not kept.
+    EXPECT_EQ(GdtHttpRequest::connectionsOpened() - before, 1);
 }
 
 // A reply over the cap is the network error whether its length is declared or it just keeps
