@@ -116,7 +116,7 @@ TEST(PageFetchBound, LongPagesAreRefused)
         auto fetch = PageFetch::start(server.url("/page.html"));
         ASSERT_TRUE(waitFor(*fetch));
         EXPECT_EQ(fetch->ok(), c.ok) << fetch->error();
-        EXPECT_LE(int64_t(fetch->body().size()), kCap);
+        EXPECT_EQ(int64_t(fetch->body().size()), c.ok ? kCap : 0);
         EXPECT_LE(server.bytesSent("/page.html"), kCap + kSocketSlack);
     }
 }
