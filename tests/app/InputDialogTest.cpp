@@ -25,15 +25,8 @@ struct Box {
     float top() const { return y + h; }
 };
 
-class InputDialogTest : public ScreenTest {
+class InputDialogTest : public TitleScreenTest {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (HasFatalFailure()) return;
-        Director::shared().runWithScene(TitleLayer::scene());
-        driver.advanceFrames(1);
-    }
     void TearDown() override
     {
         TextInput::shared().setComposition("");

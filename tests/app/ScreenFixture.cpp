@@ -1,5 +1,7 @@
 #include "ScreenFixture.h"
 
+#include "app/TitleLayer.h"
+
 #include "tests/support/SampleContent.h"
 
 #include "engine/Director.h"
@@ -88,4 +90,12 @@ bool ScreenTest::tapDialogButton(int tag)
     const Size size = button->contentSize();
     driver.tap(button->convertToWorldSpace({size.width / 2, size.height / 2}));
     return true;
+}
+
+void TitleScreenTest::SetUp()
+{
+    ScreenTest::SetUp();
+    if (HasFatalFailure()) return;
+    engine::Director::shared().runWithScene(TitleLayer::scene());
+    driver.advanceFrames(1);
 }

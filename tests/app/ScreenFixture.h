@@ -44,3 +44,9 @@ protected:
     // What the system opener was asked to open (mail addresses).
     std::vector<std::vector<std::string>> opened;
 };
+
+// The same game, started on its title screen as a launch shows it.
+class TitleScreenTest : public ScreenTest {
+protected:
+    void SetUp() override;
+};

@@ -26,15 +26,8 @@ namespace {
 
 constexpr const char* kTakeOverQuestion = "データ引継ぎを致しますか？";
 
-class TitleTest : public ScreenTest {
+class TitleTest : public TitleScreenTest {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (HasFatalFailure()) return;
-        Director::shared().runWithScene(TitleLayer::scene());
-        driver.advanceFrames(1);
-    }
     // Start with an account (no take-over question) and wait for what the start leads to.
     void startWithAccount(const std::function<bool()>& outcome)
     {

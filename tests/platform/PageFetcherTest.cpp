@@ -2,13 +2,13 @@
 #include "platform/PageFetcher.h"
 
 #include "tests/support/HostileServer.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -40,9 +40,8 @@ TEST(PageFetcher, RedirectsFromHttpsStayOnHttps)
 // Over loopback: a self-signed certificate for 127.0.0.1 is its own trust anchor.
 TEST(PageFetcher, FollowsOnlySafeRedirects)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("gdt_pagefetch_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    const testsupport::TempDir dir("gdt-pagefetch");
+    const std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
     ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
                            "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1")
                               .c_str()),
@@ -90,7 +89,6 @@ TEST(PageFetcher, FollowsOnlySafeRedirects)
     secure.stop();
     servePlain.join();
     serveSecure.join();
-    std::filesystem::remove_all(dir);
 }
 
 // A page is held in memory only up to the bound: a longer declared or sent body is an error,
@@ -118,7 +116,7 @@ TEST(PageFetchBound, LongPagesAreRefused)
         auto fetch = PageFetch::start(server.url("/page.html"));
         ASSERT_TRUE(waitFor(*fetch));
         EXPECT_EQ(fetch->ok(), c.ok) << fetch->error();
-        EXPECT_LE(int64_t(fetch->body().size()), kCap);
+        EXPECT_EQ(int64_t(fetch->body().size()), c.ok ? kCap : 0);
         EXPECT_LE(server.bytesSent("/page.html"), kCap + kSocketSlack);
     }
 }

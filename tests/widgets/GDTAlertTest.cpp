@@ -146,8 +146,10 @@ TEST_F(GDTAlertTest, InputDialogReturnsFields)
     dialog->setFieldMasked(GDTAlert::kField2Tag, true);
     settle();
     ASSERT_TRUE(driver.tapText("ID"));
-    // Up towards 450, as far as keeps the whole window on the 640-unit screen.
-    EXPECT_FLOAT_EQ(dialog->window()->position().y, std::min(450.0f, 640 - dialog->window()->contentSize().height / 2));
+    // Up towards 450, as far as keeps the whole window on the 640-unit screen: the 400-high
+    // window stops at 440.
+    EXPECT_FLOAT_EQ(dialog->window()->contentSize().height, 400);
+    EXPECT_FLOAT_EQ(dialog->window()->position().y, 440);
     ASSERT_TRUE(driver.type("user-42"));
     ASSERT_TRUE(driver.tapText("パスワード"));
     ASSERT_TRUE(driver.type("secret"));

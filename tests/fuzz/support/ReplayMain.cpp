@@ -1,5 +1,6 @@
 // Replays fuzz inputs without libFuzzer: every regular file of every folder named on the command
-// line goes through the target once, in name order. A folder that does not exist is empty.
+// line goes through the target once, in name order. A folder that does not exist is empty, but
+// finding no input at all fails the run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -34,5 +35,10 @@ int main(int argc, char** argv)
         }
     }
     std::printf("%d inputs replayed\n", replayed);
+    // Nothing replayed means a missing or misnamed seed corpus, not a target that passed.
+    if (replayed == 0) {
+        std::fprintf(stderr, "no inputs found\n");
+        return 1;
+    }
     return 0;
 }

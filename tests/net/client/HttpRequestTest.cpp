@@ -11,16 +11,12 @@
 #include "net/GdtHttpRequest.h"
 #include "net/envelope/Envelope.h"
 #include "state/GlobalConfig.h"
+#include "tests/support/HostileServer.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <optional>
-#include <thread>
 
 using namespace engine;
 using nettest::EngineHarness;
@@ -268,50 +264,9 @@ TEST_F(HttpRequest, SequentialRequestsReuseOneConnection)
         ASSERT_TRUE(delivered(i));
         EXPECT_TRUE(caller.replies.back().ok) << caller.replies.back().text;
     }
-    EXPECT_LE(GdtHttpRequest::connectionsOpened() - before, 1);
+    // A fresh server each test, so exactly one connection: none would mean the count is not kept.
+    EXPECT_EQ(GdtHttpRequest::connectionsOpened() - before, 1);
 }
-
-// A one-shot HTTP server on loopback that answers every connection with `reply` as given.
-class RawServer {
-public:
-    explicit RawServer(std::string reply) : reply_(std::move(reply))
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 4) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            const int peer = ::accept(listener_, nullptr, nullptr);
-            if (peer < 0) return;
-            char request[4096];
-            (void)::recv(peer, request, sizeof request, 0);
-            for (size_t sent = 0; sent < reply_.size();) {
-                const ssize_t n = ::send(peer, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<size_t>(n);
-            }
-            ::close(peer);
-        });
-    }
-    ~RawServer()
-    {
-        ::shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
-
-private:
-    std::string reply_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
 
 // A reply over the cap is the network error whether its length is declared or it just keeps
 // coming; one within the cap arrives whole.
@@ -320,12 +275,13 @@ TEST_F(HttpRequest, RepliesOverTheCapAreNetworkErrors)
     const std::string body(100000, 'x');
     struct Case {
         const char* name;
-        std::string reply;
+        testsupport::HostileServer::Reply reply;
         long long cap;
         bool ok;
     };
-    const std::string declared = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    const std::string undeclared = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
+    // The true length declared, or none (the closing connection ends the body).
+    const testsupport::HostileServer::Reply declared{200, body};
+    const testsupport::HostileServer::Reply undeclared{200, body, -1};
     const Case cases[] = {
         {"declared, over", declared, 99999, false},
         {"undeclared, over", undeclared, 99999, false},
@@ -334,14 +290,17 @@ TEST_F(HttpRequest, RepliesOverTheCapAreNetworkErrors)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RawServer raw(c.reply);
+        testsupport::HostileServer raw;
+        ASSERT_TRUE(raw.running());
+        raw.serve("/file", c.reply);
         Settings::shared().maxReplyBytes = c.cap;
         caller.replies.clear();
         caller.listen();
-        GdtHttpRequest::get(caller.node.get(), raw.url());
+        GdtHttpRequest::get(caller.node.get(), raw.url("/file"));
         ASSERT_TRUE(delivered());
         EXPECT_EQ(caller.replies[0].ok, c.ok);
         EXPECT_EQ(caller.replies[0].text, c.ok ? body : std::string(GdtHttpRequest::kNetworkError));
+        EXPECT_EQ(raw.requests("/file"), 1) << "the error must come from the reply, not from reaching the server";
     }
     // The game API's own replies obey the cap too.
     Settings::shared().maxReplyBytes = 16;

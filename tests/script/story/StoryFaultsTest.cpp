@@ -37,6 +37,8 @@ TEST_P(Waits, EndWhenTheyShould)
     }));
     if (c.tapAt100ms) {
         driver.advanceTime(0.1);
+        // Every tapped wait lasts longer than this, so only the tap may end it.
+        EXPECT_EQ(message(), "") << "ended before the tap";
         tapCentre();
     }
     double early = c.endsAfter - 0.1, late = c.endsAfter + 0.1;
