@@ -10,6 +10,7 @@ namespace server {
 class ContentFiles;
 class FaultInjector;
 class GameApi;
+struct GameContent;
 class HttpServer;
 class ServerSecret;
 class Store;
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<ServerSecret> secret_;
     std::unique_ptr<StarterKit> starter_;
+    std::unique_ptr<GameContent> gameContent_;
     std::unique_ptr<GameApi> api_;
     std::unique_ptr<ContentFiles> content_;
     std::unique_ptr<FaultInjector> faults_;
