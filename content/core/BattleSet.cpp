@@ -233,7 +233,7 @@ public:
         number("attack", 2, 0);
         number("maxHp", 4, 1);
         if (spec.HasMember("maxHp") && !spec.HasMember("hp"))
-            e[3] = e[4];
+            e[3].SetInt64(e[4].GetInt64()); // a fresh enemy; "=" would move the value out of e[4]
         number("hp", 3, 1);
         number("interval", 7, 1);
         if (!test && e[3].GetInt64() > e[4].GetInt64())
