@@ -25,16 +25,17 @@ int levelForExp(int64_t exp, int maxLevel) {
     return level;
 }
 
-void grantExperience(Session& db, int64_t accountRow, const std::vector<int64_t>& avatorIds, int64_t exp) {
+void grantPartyExperience(Session& db, int64_t accountRow, int64_t party, int64_t exp) {
     if (exp <= 0) return;
-    // A character standing in two slots still earns once.
-    const std::set<int64_t> ids(avatorIds.begin(), avatorIds.end());
-    for (const int64_t id : ids) {
-        if (id <= 0) continue;
-        const Rows rows = db.query("SELECT record FROM avators WHERE id = $1 AND account_id = $2", {id, accountRow});
-        if (rows.empty()) continue;
+    std::set<int64_t> done;
+    for (const auto& row : db.query("SELECT DISTINCT a.id, a.record FROM party_slots p JOIN avators a "
+                                    "ON a.id = p.avator_id AND a.account_id = p.account_id "
+                                    "WHERE p.account_id = $1 AND p.party = $2 ORDER BY a.id",
+                                    {accountRow, party})) {
+        const int64_t id = row.integer(0);
+        if (!done.insert(id).second) continue;
         rapidjson::Document record;
-        const std::string& text = rows[0].text(0);
+        const std::string& text = row.text(1);
         record.Parse(text.c_str(), text.size());
         if (record.HasParseError() || !record.IsArray() || record.Size() != 27) throw ServerError("a stored record is damaged");
         auto number = [&](size_t i) { return record[i].IsNumber() ? record[i].GetDouble() : 0.0; };

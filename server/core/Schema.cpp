@@ -136,8 +136,8 @@ CREATE TABLE pending_tutorials (
     UNIQUE (account_id, tutorial)
 );
 )sql"},
-    // 2: battles, the questions handed out in them, the support members offered, friend requests
-    // by member number (sample players have no account).
+    // 2: battles (with the questions handed out in them), the support members offered, friend
+    // requests by member number (sample players have no account).
     {R"sql(
 CREATE TABLE battles (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -148,17 +148,13 @@ CREATE TABLE battles (
     support_member INTEGER NOT NULL DEFAULT 0,
     next_normal INTEGER NOT NULL DEFAULT 0,
     next_hard INTEGER NOT NULL DEFAULT 0,
+    quizzes TEXT NOT NULL DEFAULT '',
     continues INTEGER NOT NULL DEFAULT 0,
     status INTEGER NOT NULL DEFAULT 0,
     result TEXT,
     created_at INTEGER NOT NULL
 );
 CREATE INDEX battles_by_account ON battles(account_id, area_id);
-CREATE TABLE battle_quizzes (
-    battle_id INTEGER NOT NULL REFERENCES battles(id) ON DELETE CASCADE,
-    quiz_key INTEGER NOT NULL,
-    PRIMARY KEY (battle_id, quiz_key)
-);
 CREATE TABLE member_offers (
     account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
     avator_id INTEGER NOT NULL,
@@ -182,17 +178,13 @@ CREATE TABLE battles (
     support_member BIGINT NOT NULL DEFAULT 0,
     next_normal BIGINT NOT NULL DEFAULT 0,
     next_hard BIGINT NOT NULL DEFAULT 0,
+    quizzes TEXT NOT NULL DEFAULT '',
     continues BIGINT NOT NULL DEFAULT 0,
     status BIGINT NOT NULL DEFAULT 0,
     result TEXT,
     created_at BIGINT NOT NULL
 );
 CREATE INDEX battles_by_account ON battles(account_id, area_id);
-CREATE TABLE battle_quizzes (
-    battle_id BIGINT NOT NULL REFERENCES battles(id) ON DELETE CASCADE,
-    quiz_key BIGINT NOT NULL,
-    PRIMARY KEY (battle_id, quiz_key)
-);
 CREATE TABLE member_offers (
     account_id BIGINT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
     avator_id BIGINT NOT NULL,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <set>
@@ -67,16 +68,38 @@ const BattleArea& reachableArea(CommandContext& ctx, const std::string& areaId) 
     return *area;
 }
 
-// The next `kQuestionsPerHandOut` questions of `list` from position `next` on, wrapping round, noted
-// as handed out in this battle (the report may name only these).
-rapidjson::Value handOut(CommandContext& ctx, int64_t battleId, const std::vector<int64_t>& list, int64_t& next,
+// The questions handed out in one battle: the report may name only these. Kept with the battle
+// as a comma-separated list of catalog keys, each once, so it stays as short as the area's lists.
+class HandedOut {
+public:
+    explicit HandedOut(const std::string& stored = {}) {
+        size_t start = 0;
+        while (start < stored.size()) {
+            const size_t comma = std::min(stored.find(',', start), stored.size());
+            keys_.insert(parseInteger(std::string_view(stored).substr(start, comma - start)));
+            start = comma + 1;
+        }
+    }
+    void add(int64_t key) { keys_.insert(key); }
+    const std::set<int64_t>& keys() const { return keys_; }
+    std::string text() const {
+        std::string out;
+        for (const int64_t key : keys_) out += (out.empty() ? "" : ",") + std::to_string(key);
+        return out;
+    }
+
+private:
+    std::set<int64_t> keys_;
+};
+
+// The next `count` questions of `list` from position `next` on, wrapping round.
+rapidjson::Value handOut(CommandContext& ctx, HandedOut& handed, const std::vector<int64_t>& list, int64_t& next,
                          size_t count) {
     rapidjson::Value out(rapidjson::kArrayType);
     for (size_t i = 0; i < count && !list.empty(); ++i) {
         const int64_t key = list[static_cast<size_t>(next) % list.size()];
         next = (next + 1) % static_cast<int64_t>(list.size());
-        ctx.db.run("INSERT INTO battle_quizzes (battle_id, quiz_key) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                   {battleId, key});
+        handed.add(key);
         out.PushBack(parsed(ctx.content.battles.question(key)->json, ctx.allocator()), ctx.allocator());
     }
     return out;
@@ -101,19 +124,18 @@ void battleStart(CommandContext& ctx) {
         supportMember = offered[0].integer(0);
     }
 
+    int64_t nextNormal = 0, nextHard = 0, nextMajority = 0;
+    HandedOut handed;
+    auto& allocator = ctx.allocator();
+    rapidjson::Value quizData = handOut(ctx, handed, area.normal, nextNormal, kQuestionsPerHandOut);
+    rapidjson::Value hardQuiz = handOut(ctx, handed, area.hard, nextHard, kQuestionsPerHandOut);
+    rapidjson::Value majority = handOut(ctx, handed, area.majority, nextMajority, area.majority.size());
     const Rows inserted = ctx.db.query(
-        "INSERT INTO battles (account_id, area_id, party_idx, support_avator, support_member, created_at) "
-        "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
-        {ctx.account.rowId, area.areaId, partyIdx, extraMember, supportMember, now()});
+        "INSERT INTO battles (account_id, area_id, party_idx, support_avator, support_member, next_normal, next_hard, "
+        "quizzes, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
+        {ctx.account.rowId, area.areaId, partyIdx, extraMember, supportMember, nextNormal, nextHard, handed.text(), now()});
     const int64_t battleId = inserted[0].integer(0);
     if (battleId > kMaxId) throw ServerError("battle numbers have run past the client's integer range");
-
-    int64_t nextNormal = 0, nextHard = 0, nextMajority = 0;
-    auto& allocator = ctx.allocator();
-    rapidjson::Value quizData = handOut(ctx, battleId, area.normal, nextNormal, kQuestionsPerHandOut);
-    rapidjson::Value hardQuiz = handOut(ctx, battleId, area.hard, nextHard, kQuestionsPerHandOut);
-    rapidjson::Value majority = handOut(ctx, battleId, area.majority, nextMajority, area.majority.size());
-    ctx.db.run("UPDATE battles SET next_normal = $1, next_hard = $2 WHERE id = $3", {nextNormal, nextHard, battleId});
 
     writeUserInfo(ctx.db, ctx.account, ctx.reply);
     ctx.reply.AddMember("battleDat", parsed(area.battleDat, allocator), allocator);
@@ -129,6 +151,7 @@ struct BattleRow {
     int64_t partyIdx = 0;
     int64_t nextNormal = 0;
     int64_t nextHard = 0;
+    std::string quizzes;
     bool ended = false;
     std::string result;
 };
@@ -136,11 +159,12 @@ struct BattleRow {
 std::optional<BattleRow> readBattle(const Rows& rows) {
     if (rows.empty()) return std::nullopt;
     const auto r = rows[0];
-    return BattleRow{r.integer(0), r.text(1), r.integer(2), r.integer(3), r.integer(4), !r.isNull(5),
-                     r.isNull(5) ? std::string() : r.text(5)};
+    return BattleRow{r.integer(0), r.text(1),      r.integer(2),  r.integer(3),
+                     r.integer(4), r.text(5),      !r.isNull(6),  r.isNull(6) ? std::string() : r.text(6)};
 }
 
-constexpr const char* kBattleColumns = "SELECT id, area_id, party_idx, next_normal, next_hard, result FROM battles ";
+constexpr const char* kBattleColumns =
+    "SELECT id, area_id, party_idx, next_normal, next_hard, quizzes, result FROM battles ";
 
 void requestQuizData(CommandContext& ctx) {
     const std::string areaId = requireString(ctx.request, "areaId");
@@ -153,9 +177,11 @@ void requestQuizData(CommandContext& ctx) {
     if (!battle || !area) throw CommandFailure(kNoBattle);
     const bool hard = type == "hard";
     int64_t next = hard ? battle->nextHard : battle->nextNormal;
-    rapidjson::Value quizData = handOut(ctx, battle->id, hard ? area->hard : area->normal, next, kQuestionsPerHandOut);
-    ctx.db.run(hard ? "UPDATE battles SET next_hard = $1 WHERE id = $2" : "UPDATE battles SET next_normal = $1 WHERE id = $2",
-               {next, battle->id});
+    HandedOut handed(battle->quizzes);
+    rapidjson::Value quizData = handOut(ctx, handed, hard ? area->hard : area->normal, next, kQuestionsPerHandOut);
+    ctx.db.run(hard ? "UPDATE battles SET next_hard = $1, quizzes = $2 WHERE id = $3"
+                    : "UPDATE battles SET next_normal = $1, quizzes = $2 WHERE id = $3",
+               {next, handed.text(), battle->id});
     ctx.reply.AddMember("quizData", quizData, ctx.allocator());
 }
 
@@ -180,12 +206,13 @@ bool isNumberList(const rapidjson::Value& object, const char* key) {
 
 // The results may name only questions handed out in this battle: true/false for a question, the
 // chosen side 0 or 1 for a majority question.
-void checkResults(CommandContext& ctx, int64_t battleId, const rapidjson::Document& clearData) {
+void checkResults(CommandContext& ctx, const BattleRow& battle, const rapidjson::Document& clearData) {
     const auto results = clearData.FindMember("clearData");
     if (results == clearData.MemberEnd() || !results->value.IsObject()) throw CommandFailure(kBadRequest);
     std::set<int64_t> handedOut;
-    for (const auto& row : ctx.db.query("SELECT quiz_key FROM battle_quizzes WHERE battle_id = $1", {battleId})) {
-        const CatalogQuestion* question = ctx.content.battles.question(row.integer(0));
+    const HandedOut handed(battle.quizzes);
+    for (const int64_t key : handed.keys()) {
+        const CatalogQuestion* question = ctx.content.battles.question(key);
         if (question && question->quizId) handedOut.insert(*question->quizId);
     }
     for (const auto& entry : results->value.GetObject()) {
@@ -281,7 +308,7 @@ void stageEnd(CommandContext& ctx) {
 
     const int64_t status = requireInteger(ctx.request, "status", 1, 9);
     if (status != 1 && status != 9) throw CommandFailure(kBadRequest);
-    checkResults(ctx, battle->id, reportObject(ctx.request, "clearData"));
+    checkResults(ctx, *battle, reportObject(ctx.request, "clearData"));
     checkAnalysis(reportObject(ctx.request, "analysisData"));
     optionalCount(ctx.request, "use_sp_skill");
     optionalCount(ctx.request, "use_weapon_skill");
@@ -305,12 +332,7 @@ void stageEnd(CommandContext& ctx) {
                        "VALUES ($1, 'item', 1, $2, $3, $4)",
                        {ctx.account.rowId, "バトルで手に入れたアイテム", item, now()});
         }
-        std::vector<int64_t> party;
-        for (const auto& slot : ctx.db.query("SELECT avator_id FROM party_slots WHERE account_id = $1 AND party = $2",
-                                             {ctx.account.rowId, battle->partyIdx})) {
-            party.push_back(slot.integer(0));
-        }
-        grantExperience(ctx.db, ctx.account.rowId, party, rewards.exp);
+        grantPartyExperience(ctx.db, ctx.account.rowId, battle->partyIdx, rewards.exp);
         std::vector<std::string> flags = missions;
         flags.push_back(clearFlag(*area));
         for (const auto& flag : flags) {
