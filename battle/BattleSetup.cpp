@@ -1,5 +1,6 @@
 #include "battle/BattleLayer.h"
 
+#include "battle/BattleArea.h"
 #include "battle/BattleReply.h"
 #include "battle/BattleStatus.h"
 #include "battle/TextPlayInfo.h"
@@ -45,7 +46,11 @@ constexpr Slot kSlots[BattleLayer::kMaxSide] = {{220, 240, 40}, {220, 440, 50}, 
 
 BattleLayer::MissionsReader& missionsReader()
 {
-    static BattleLayer::MissionsReader reader;
+    // The battle's own area record; the quest map's block brings a reader of its own.
+    static BattleLayer::MissionsReader reader = [](Ref* block) -> std::vector<RefPtr<Mission>>* {
+        auto* area = dynamic_cast<BattleArea*>(block);
+        return area ? &area->missions : nullptr;
+    };
     return reader;
 }
 
