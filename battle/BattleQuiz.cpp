@@ -236,8 +236,8 @@ void BattleLayer::chooseCard(size_t index)
             EaseBackOut::create(ScaleTo::create(0.5f, 1)),
             DelayTime::create(0.7f),
             Spawn::create({ScaleTo::create(0.5f, 1.3f), FadeOut::create(0.5f)}),
-            RemoveSelf::create(),
             CallFunc::create([this] { answerSet(); }),
+            RemoveSelf::create(),
         }));
         topLayer_->addChild(banner);
     } else {

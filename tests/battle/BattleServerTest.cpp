@@ -1,5 +1,6 @@
 #include "BattleFixture.h"
 
+#include "app/BattleStart.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "state/GlobalConfig.h"
@@ -58,4 +59,47 @@ TEST_F(BattleTest, DefeatReportsALostBattle)
     EXPECT_EQ(layer->lastReport().find("missionFlg"), std::string::npos) << layer->lastReport();
     EXPECT_TRUE(playUntil([&] { return atHome(); }, 30));
     EXPECT_FALSE(GlobalConfig::sharedObject()->clearFlg->has("Tarquel_Tarquel_0001_clear"));
+}
+
+// The three-wave sample battle with a support member, answered right every turn: the wave
+// titles, the scrolling background between waves, the drops, the results, the friend offer.
+TEST_F(BattleTest, ThreeWaveBattleWithSupportToTheFriendOffer)
+{
+    std::string failure;
+    ASSERT_TRUE(BattleStart::start("Bras_0001", 0, 1002, failure)) << failure;
+    ASSERT_TRUE(playUntil([&] { return battle() != nullptr; }, 10));
+    ASSERT_TRUE(waitForState(BattleLayer::kChoosing));
+    BattleLayer* layer = battle();
+    ASSERT_EQ(layer->waveCount(), 3);
+    ASSERT_FALSE(layer->party().empty());
+    ASSERT_TRUE(GlobalConfig::sharedObject()->getExtraMember());
+    EXPECT_EQ(layer->party().back().get(), GlobalConfig::sharedObject()->getExtraMember()->getAvator());
+    bool sawSecondTitle = false, sawScroll = false;
+    for (int turn = 0; turn < 60 && !GDTAlert::isDisplayed(); ++turn) {
+        if (layer->state() == BattleLayer::kChoosing) {
+            ASSERT_TRUE(chooseCard(0)) << "turn " << turn << " state " << layer->state() << " " << driver.describeScreen().substr(0, 300);
+            ASSERT_TRUE(answer(true)) << "turn " << turn;
+        }
+        const int wave = layer->waveIndex();
+        playUntil([&] {
+            if (layer->waveIndex() == 1 && driver.isFrameVisible("battle_title_2.png") && driver.isFrameVisible("battle_title_3.png"))
+                sawSecondTitle = true;
+            if (layer->waveIndex() > 0 && layer->background()->position().x < -1) sawScroll = true;
+            return layer->state() == BattleLayer::kChoosing || GDTAlert::isDisplayed() || layer->waveIndex() != wave;
+        }, 60);
+    }
+    EXPECT_TRUE(sawSecondTitle);
+    EXPECT_TRUE(sawScroll);
+    ASSERT_TRUE(GDTAlert::isDisplayed()) << driver.describeScreen();
+    EXPECT_TRUE(layer->enemies().empty()) << "the party fell";
+    EXPECT_EQ(layer->dropsShown(), layer->dropsTotal());
+    EXPECT_GT(layer->dropsTotal(), 0);
+    for (int i = 0; i < 100 && !driver.isFrameVisible("story_ok.png"); ++i) {
+        GDTAlert* dialog = GDTAlert::openDialog();
+        if (dialog && dialog->window()->scaleX() == 1 && driver.isTextVisible("ＯＫ")) ASSERT_TRUE(play("tap-text \"ＯＫ\""));
+        driver.advanceTime(0.1);
+    }
+    ASSERT_TRUE(play("tap-frame \"story_ok.png\""));
+    ASSERT_TRUE(play("wait-for-text 5 \"フレンド申請しますか？\"\ntap-text \"はい\""));
+    EXPECT_TRUE(playUntil([&] { return atHome(); }, 30)) << driver.describeScreen();
 }
