@@ -163,6 +163,8 @@ public:
     // The last "stageEnd" request body sent, as JSON (the same text on a resend).
     const std::string& lastReport() const { return reportJson_; }
     bool hardPending() const { return hardPending_; }
+    // What the scripted enemies did ("ret".type of every successful call), in order.
+    const std::vector<int>& scriptActions() const { return scriptActions_; }
 
 private:
 
@@ -267,6 +269,7 @@ private:
     engine::RefPtr<engine::Dictionary> report_;
     std::vector<engine::RefPtr<Mission>> missionsDone_;
     int lastTimerSecond_ = -1;
+    std::vector<int> scriptActions_;
 
     // Screen.
     engine::Node* background_ = nullptr;

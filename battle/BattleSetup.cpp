@@ -238,6 +238,9 @@ void BattleLayer::battleDataResult(Ref* result)
 
 void BattleLayer::setUpBattle()
 {
+    // Again: the scene this one replaced may have dropped the atlases when it left.
+    SpriteFrameCache::shared().addSpriteFramesWithFile("battle_images.plist");
+    SpriteFrameCache::shared().addSpriteFramesWithFile("GDT_images.plist");
     const Size w = win();
     background_ = Node::create();
     addChild(background_, -1);

@@ -110,6 +110,7 @@ void BattleLayer::scriptedAction(Avator* enemy, float& delay, bool& stop)
     if (!ret.exists()) return;
     lastRet_[enemy] = ret;
     const int type = ret.integer("type");
+    scriptActions_.push_back(type);
     const int mask = ret.integer("target");
     auto named = [&](auto&& act) {
         for (size_t i = 0; i < kMaxSide; ++i) {
@@ -272,7 +273,10 @@ void BattleLayer::ringDropAfter(Node* sprite)
 void BattleLayer::dropUpCount(float)
 {
     if (dropsShown_ < dropsTotal_) {
-        dropsShown_ = static_cast<int>(std::min<long long>(static_cast<long long>(dropsShown_) + 2, dropsTotal_));
+        // Two a frame, but never longer than about two seconds: a total in the millions would
+        // otherwise count for hours.
+        const long long step = std::max<long long>(2, dropsTotal_ / 120);
+        dropsShown_ = static_cast<int>(std::min<long long>(static_cast<long long>(dropsShown_) + step, dropsTotal_));
         drawDropCounter();
         return;
     }

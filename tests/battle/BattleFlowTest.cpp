@@ -70,3 +70,158 @@ TEST_F(BattleTest, WrongAnswerLetsTheEnemyStrike)
     EXPECT_FALSE(layer->receiveDameges().empty());
     EXPECT_EQ(layer->combo(), 0);
 }
+
+// "multi" and "sort" questions, right and wrong, and the refusals and retries on the way.
+TEST_F(BattleTest, MultiAndSortAnswers)
+{
+    const std::string questions = normalQuestions(300, 3, "multi");
+    const std::string sorts = normalQuestions(400, 3, "sort");
+    // Two lists of three in one: the card order is the list order.
+    std::string mixed = questions.substr(0, questions.size() - 1) + ", " + sorts.substr(1);
+    std::string reply = battleReply("[" + wave({kStrongGoblin}) + "]");
+    const size_t at = reply.find("\"quizData\": ") + 12;
+    const size_t end = reply.find(", \"hardQuiz\"");
+    reply.replace(at, end - at, mixed);
+    ASSERT_TRUE(server->canned("battleStart", reply));
+    ASSERT_TRUE(server->canned("requestQuizData", R"({"success": true, "quizData": )" + normalQuestions(500) + "}", 5));
+    // The goblin waits long enough for every answer here.
+    BattleLayer* layer = startBattle("Bras_0001");
+    ASSERT_TRUE(layer);
+
+    struct Case {
+        size_t card;
+        bool right;
+    };
+    // Card 0 is a multi question, card 3 a sort question (ids 300.. and 400..).
+    for (Case c : {Case{0, true}, Case{3, false}}) {
+        ASSERT_TRUE(waitForState(BattleLayer::kChoosing));
+        ASSERT_TRUE(chooseCard(c.card));
+        QuizData* quiz = layer->currentQuestion();
+        ASSERT_TRUE(quiz);
+        if (quiz->type == "sort") {
+            // Three taps and OK: refused, the clock goes on.
+            for (int i = 0; i < 3; ++i) ASSERT_TRUE(tapAnswer(quiz->answers[static_cast<size_t>(i)]));
+            ASSERT_TRUE(play("tap-frame \"question_ok.png\""));
+            EXPECT_EQ(layer->state(), BattleLayer::kAnswering);
+            // A tapped button counts once; retry empties the order.
+            ASSERT_TRUE(play("tap-frame \"question_retry.png\""));
+        } else {
+            // A wrong choice toggled on and off again changes nothing.
+            ASSERT_TRUE(tapAnswer(quiz->wrongAnswers[0]));
+            ASSERT_TRUE(tapAnswer(quiz->wrongAnswers[0]));
+        }
+        const size_t before = layer->results().size();
+        ASSERT_TRUE(answer(c.right));
+        ASSERT_EQ(layer->results().size(), before + 1);
+        EXPECT_EQ(layer->results().back().value != 0, c.right) << quiz->type;
+        EXPECT_TRUE(driver.isFrameVisible(c.right ? "battle_answer_ok.png" : "battle_answer_ng.png"));
+    }
+}
+
+// A question left unanswered: the clock runs out once and that is one wrong answer.
+TEST_F(BattleTest, TimeoutIsOneWrongAnswer)
+{
+    ASSERT_TRUE(server->canned("battleStart", battleReply("[" + wave({kStrongGoblin}) + "]")));
+    BattleLayer* layer = startBattle("Bras_0001");
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(chooseCard(0));
+    driver.advanceTime(14.9);
+    EXPECT_EQ(layer->state(), BattleLayer::kAnswering);
+    EXPECT_GT(layer->timeLeft(), 0);
+    driver.advanceTime(0.3);
+    EXPECT_EQ(layer->timeLeft(), 0);
+    ASSERT_EQ(layer->results().size(), 1u);
+    EXPECT_EQ(layer->results()[0].value, 0);
+    ASSERT_EQ(layer->answerTimes().size(), 1u);
+    EXPECT_NEAR(layer->answerTimes()[0], 15.0f, 0.05f);
+    EXPECT_TRUE(driver.isFrameVisible("battle_answer_ng.png"));
+}
+
+// The menu stops the clock; the speed buttons change and save the battle speed; retiring
+// goes home without a report.
+TEST_F(BattleTest, MenuPausesSetsSpeedAndRetires)
+{
+    ASSERT_TRUE(server->canned("battleStart", battleReply("[" + wave({kStrongGoblin}) + "]")));
+    GlobalConfig* config = GlobalConfig::sharedObject();
+    RefPtr<BattleLayer> layer(startBattle("Bras_0001"));
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(chooseCard(0));
+    driver.advanceTime(1);
+    ASSERT_TRUE(play("tap 40 600"));
+    const float left = layer->timeLeft();
+    driver.advanceTime(3);
+    EXPECT_EQ(layer->timeLeft(), left);
+    ASSERT_TRUE(play("tap-frame \"battle_menu_normalspeed.png\""));
+    EXPECT_EQ(config->battleSpeed, 1.0f);
+    EXPECT_NE(config->configText().find("\"battleSpeed\": 1"), std::string::npos);
+    ASSERT_TRUE(play("tap-frame \"battle_menu_fastspeed.png\""));
+    EXPECT_EQ(config->battleSpeed, 0.5f);
+    // Back: the clock runs again.
+    ASSERT_TRUE(play("tap-frame \"battle_menu_back.png\""));
+    driver.advanceTime(1);
+    EXPECT_LT(layer->timeLeft(), left);
+    ASSERT_TRUE(play("tap 40 600\ntap-frame \"battle_menu_retire.png\"\ntap-text \"はい\""));
+    EXPECT_TRUE(playUntil([&] { return atHome(); }, 30));
+    EXPECT_TRUE(layer->lastReport().empty());
+}
+
+// Replies that would have broken the start: each ends in the error dialog.
+TEST_F(BattleTest, BrokenStartRepliesEndInTheErrorDialog)
+{
+    struct Case {
+        const char* reply;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {R"({"success": true, "battleId": 1, "quizData": []})", "エラー"},
+        {R"({"success": true, "battleDat": {"enemies": [[]]}, "quizData": []})", "エラー"},
+        {R"({"success": false, "error": "このエリアには入れません。"})", "このエリアには入れません。"},
+        {R"({"success": true, "battleId": 1, "battleDat": {"bgImage": "x.jpg", "enemies": []}})", "エラー"},
+        {R"({"success": true, "battleId": "1", "battleDat": {"enemies": [[]]}})", "エラー"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        GDTAlert::close();
+        ASSERT_TRUE(server->canned("battleStart", c.reply));
+        startBattle("Bras_0001", 0, false);
+        ASSERT_TRUE(playUntil([&] { return GDTAlert::isDisplayed(); }, 20));
+        ASSERT_TRUE(play(std::string("expect-text \"") + c.shown + "\""));
+        EXPECT_EQ(battle()->state(), BattleLayer::kBusy);
+    }
+}
+
+// A server that stops handing out questions: three refills, then the battle plays with what
+// it holds (missing cards hidden), and with nothing left it ends in the error dialog.
+TEST_F(BattleTest, QuestionRefillIsBounded)
+{
+    std::string reply = battleReply("[" + wave({kStrongGoblin}) + "]");
+    const size_t at = reply.find("\"quizData\": ") + 12;
+    const size_t end = reply.find(", \"hardQuiz\"");
+    reply.replace(at, end - at, normalQuestions(700, 2));
+    ASSERT_TRUE(server->canned("battleStart", reply));
+    ASSERT_TRUE(server->canned("requestQuizData", R"({"success": true, "quizData": []})", 9));
+    BattleLayer* layer = startBattle("Bras_0001");
+    ASSERT_TRUE(layer);
+    int visible = 0;
+    for (Node* card : layer->cardLayer()->children()) visible += card->isVisible();
+    EXPECT_EQ(visible, 2);
+    // A touch where a hidden card would be does nothing.
+    Node* hidden = layer->cardLayer()->children().at(3);
+    driver.tap(hidden->convertToWorldSpace({hidden->contentSize().width / 2, hidden->contentSize().height / 2}));
+    EXPECT_EQ(layer->state(), BattleLayer::kChoosing);
+    ASSERT_TRUE(pickAndAnswer(true));
+    ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 60));
+    ASSERT_TRUE(pickAndAnswer(true));
+    ASSERT_TRUE(play("wait-for-text 60 \"問題を読み込めませんでした。\""));
+}
+
+// A report whose reply has no quest list still goes on to the results.
+TEST_F(BattleTest, StageEndWithoutQuestListGoesOn)
+{
+    ASSERT_TRUE(server->canned("battleStart", battleReply("[" + wave({kWeakSlime}) + "]")));
+    ASSERT_TRUE(server->canned("stageEnd", R"({"success": true, "resultRing": 1, "message": ["おつかれさまでした"]})"));
+    BattleLayer* layer = startBattle("Pellunor_0001");
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(pickAndAnswer(true));
+    ASSERT_TRUE(play("wait-for-text 60 \"おつかれさまでした\""));
+}
