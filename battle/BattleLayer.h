@@ -85,6 +85,10 @@ public:
     virtual engine::Ref* getBossDat() const { return bossDat_.get(); }
     virtual void setBossDat(engine::Ref* boss) { bossDat_.reset(boss); }
 
+    // Starts from a "battleStart" reply already at hand instead of asking the server (a
+    // replayed battle, the benchmark); call before the layer enters.
+    void startWithReply(const std::string& replyJson);
+
     // Steps of the battle, in the order they come.
     void battleDataResult(engine::Ref* reply);
     void setUpBattle();

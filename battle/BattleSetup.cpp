@@ -6,6 +6,7 @@
 #include "battle/TextPlayInfo.h"
 #include "battle/TouchMarker.h"
 #include "engine/Director.h"
+#include "engine/Value.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
@@ -144,6 +145,15 @@ void BattleLayer::onEnterTransitionDidFinish()
     Member* support = config->getExtraMember();
     command->setInt("extraMember", support && support->getAvator() ? support->getAvator()->id : 0);
     post(command.get(), &BattleLayer::battleDataResult);
+}
+
+void BattleLayer::startWithReply(const std::string& replyJson)
+{
+    started_ = true;
+    RefPtr<Array> reply(Array::create());
+    reply->add(Boolean::create(true));
+    reply->add(String::create(replyJson));
+    battleDataResult(reply.get());
 }
 
 void BattleLayer::onExit()
