@@ -286,6 +286,8 @@ void BattleLayer::setUpBattle()
         if (party_.size() >= kMaxSide) party_.pop_back();
         party_.push_back(support_);
     }
+    // A party whose members no owned character matches has nobody to fight with.
+    if (party_.empty() || (party_.size() == 1 && support_)) return showError("パーティーを読み込めませんでした。");
     for (auto& member : party_) member->side = Avator::kPlayerSide;
     applyPartyBonuses();
     const std::array<float, 3> power = config->organizationPower();
