@@ -52,11 +52,6 @@ void setFrame(Sprite* sprite, const std::string& frame)
     if (SpriteFrame* f = SpriteFrameCache::shared().spriteFrameByName(frame)) sprite->setSpriteFrame(f);
 }
 
-float speed()
-{
-    return GlobalConfig::sharedObject()->battleSpeed;
-}
-
 } // namespace
 
 void BattleLayer::nextTurn()

@@ -117,7 +117,9 @@ BattleLayer* BattleTest::startBattle(const std::string& areaId, int partyIdx, bo
     std::string failure;
     EXPECT_TRUE(BattleStart::start(areaId, partyIdx, 0, failure)) << failure;
     EXPECT_TRUE(playUntil([&] { return battle() != nullptr; }, 10)) << "no battle scene";
-    if (waitForCards) EXPECT_TRUE(waitForState(BattleLayer::kChoosing)) << "no question cards";
+    if (waitForCards) {
+        EXPECT_TRUE(waitForState(BattleLayer::kChoosing)) << "no question cards";
+    }
     return battle();
 }
 

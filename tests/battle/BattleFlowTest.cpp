@@ -4,7 +4,6 @@
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
-#include "engine/TouchDispatcher.h"
 
 using namespace engine;
 
@@ -64,7 +63,9 @@ TEST_F(BattleTest, WrongAnswerLetsTheEnemyStrike)
         ASSERT_TRUE(chooseCard(0)) << "turn " << turn;
         ASSERT_TRUE(answer(false));
         EXPECT_TRUE(driver.isFrameVisible("battle_answer_ng.png"));
-        if (turn + 1 < members) ASSERT_TRUE(waitForState(BattleLayer::kChoosing));
+        if (turn + 1 < members) {
+            ASSERT_TRUE(waitForState(BattleLayer::kChoosing));
+        }
     }
     ASSERT_TRUE(driver.waitForText("コンテニューしますか", 30));
     EXPECT_FALSE(layer->receiveDameges().empty());
@@ -224,4 +225,63 @@ TEST_F(BattleTest, StageEndWithoutQuestListGoesOn)
     ASSERT_TRUE(layer);
     ASSERT_TRUE(pickAndAnswer(true));
     ASSERT_TRUE(play("wait-for-text 60 \"おつかれさまでした\""));
+}
+
+// Buffs a script lays for 0, 1 and 3 turns: the first two are gone at the next turn start,
+// the third counts down to nothing; a poison of 90 % leaves its bearer standing.
+TEST_F(BattleTest, ScriptedBuffsCountDownAndPoisonNeverKills)
+{
+    const std::string script =
+        "function attack(p1, p2, p3, p4, p5, e1, e2, e3, e4, e5, turn, self) "
+        "if turn == 1 then "
+        "  if self.pos == 32 then ret = {type = 1, target = 1, point = 10, turn = 0} "
+        "  elseif self.pos == 64 then ret = {type = 1, target = 2, point = 10, turn = 1} "
+        "  else ret = {type = 1, target = 4, point = 10, turn = 3} end "
+        "elseif turn == 2 and self.pos == 32 then ret = {type = 30, target = 1, point = 90, turn = 5} "
+        "else ret = {type = 0} end end";
+    std::string enemies;
+    for (int i = 0; i < 3; ++i)
+        enemies += std::string(i ? ", " : "") + "[" + std::to_string(9101 + i) +
+                   R"(, "ドラゴン", 1, 99999, 99999, "en_dragon_001", 1, 9, ")" + script + R"(", [], "none", 0, 0, 0])";
+    ASSERT_TRUE(server->canned("battleStart", battleReply("[[" + enemies + "]]")));
+    ASSERT_TRUE(server->canned("requestQuizData", R"({"success": true, "quizData": )" + normalQuestions(800) + "}", 5));
+    BattleLayer* layer = startBattle("Bras_0001");
+    ASSERT_TRUE(layer);
+    ASSERT_GE(layer->party().size(), 3u);
+    auto buffTurns = [&](size_t member) {
+        for (auto& buff : layer->party()[member]->buffs)
+            if (buff->kind == Buff::kDamageUp) return buff->turns;
+        return 0;
+    };
+    struct Expect {
+        int slot0, slot1, slot2;
+    };
+    // Turn starts 2, 3 and 4.
+    for (Expect e : {Expect{0, 0, 2}, Expect{0, 0, 1}, Expect{0, 0, 0}}) {
+        ASSERT_TRUE(pickAndAnswer(false));
+        ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 60));
+        EXPECT_EQ(buffTurns(0), e.slot0);
+        EXPECT_EQ(buffTurns(1), e.slot1);
+        EXPECT_EQ(buffTurns(2), e.slot2);
+    }
+    // The poison laid on turn 2 has struck twice by now: 90 % of the maximum each time, yet
+    // the leader still stands.
+    EXPECT_EQ(layer->party()[0]->hp, 1);
+    EXPECT_FALSE(layer->party()[0]->dead);
+}
+
+// A report that reveals an encounter: the encounter plays, then the battle goes back.
+TEST_F(BattleTest, EncounterAfterTheResultsEndsOnTheMainScene)
+{
+    ASSERT_TRUE(server->canned("battleStart", battleReply("[" + wave({kWeakSlime}) + "]")));
+    ASSERT_TRUE(server->canned("stageEnd", R"({"success": true, "questComplete": [], "resultRing": 1, "message": [], "eventBoss": "none"})"));
+    RefPtr<BattleLayer> layer(startBattle("Pellunor_0001"));
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(pickAndAnswer(true));
+    ASSERT_TRUE(playUntil([&] { return driver.isFrameVisible("story_ok.png") || driver.isFrameVisible("battle_boss_encount.png"); }, 60));
+    if (driver.isFrameVisible("story_ok.png")) {
+        ASSERT_TRUE(play("tap-frame \"story_ok.png\""));
+    }
+    ASSERT_TRUE(playUntil([&] { return findKind(Director::shared().runningScene(), "BattleLayer") && layer->topLayer()->children().size() >= 2; }, 30));
+    EXPECT_TRUE(playUntil([&] { return atHome(); }, 30));
 }

@@ -96,7 +96,9 @@ TEST_F(BattleTest, ThreeWaveBattleWithSupportToTheFriendOffer)
     EXPECT_GT(layer->dropsTotal(), 0);
     for (int i = 0; i < 100 && !driver.isFrameVisible("story_ok.png"); ++i) {
         GDTAlert* dialog = GDTAlert::openDialog();
-        if (dialog && dialog->window()->scaleX() == 1 && driver.isTextVisible("ＯＫ")) ASSERT_TRUE(play("tap-text \"ＯＫ\""));
+        if (dialog && dialog->window()->scaleX() == 1 && driver.isTextVisible("ＯＫ")) {
+            ASSERT_TRUE(play("tap-text \"ＯＫ\""));
+        }
         driver.advanceTime(0.1);
     }
     ASSERT_TRUE(play("tap-frame \"story_ok.png\""));
