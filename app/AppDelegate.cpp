@@ -8,6 +8,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "main/ErrorRestart.h"
 #include "main/WindowPresenters.h"
+#include "party/PartyPages.h"
 #include "state/GlobalConfig.h"
 
 #include <ctime>
@@ -23,6 +24,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     ErrorRestart::setTitleSceneMaker([] { return TitleLayer::scene(); });
     // Tutorials, talks and quest results can come with any reply, not only the home page's.
     installWindowPresenters(*GlobalConfig::sharedObject());
+    registerPartyPages();
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);
