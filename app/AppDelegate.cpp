@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/BattleStart.h"
 #include "app/TitleLayer.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
@@ -25,6 +26,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // Tutorials, talks and quest results can come with any reply, not only the home page's.
     installWindowPresenters(*GlobalConfig::sharedObject());
     registerPartyPages();
+    BattleStart::install();
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);
