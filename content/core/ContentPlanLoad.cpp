@@ -1,5 +1,6 @@
 #include "content/core/Generator.h"
 
+#include "content/core/BattleSet.h"
 #include "content/core/ContentError.h"
 #include "content/core/FramePainter.h"
 #include "content/core/TutorialPages.h"
@@ -156,6 +157,16 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
         checkQuestMap(name, text, frames, questScenes);
         plan.maps_.push_back({name, text});
     }
+
+    BattleSetInputs battleInputs{readSource(sourceDir + "/master/enemy.json"), readSource(sourceDir + "/master/weapon.json"),
+                                 plan.maps_, {}, {}};
+    for (const PictureEntry& p : plan.manifest_.pictures)
+        if (p.set == kMainSet && (p.placement == Placement::SetFile || p.placement == Placement::FrameAndSetFile))
+            battleInputs.setPictures.insert(p.name);
+    for (const SoundEntry& s : plan.sounds_)
+        if (s.set.empty() || s.set == kMainSet)
+            battleInputs.sounds.insert(s.spec.name);
+    plan.battles_ = buildBattleCatalog(sourceDir, battleInputs);
 
     plan.album_ = readSource(sourceDir + "/album.json");
     for (const std::string& picture : checkAlbum(plan.album_, plan.scriptSets_))

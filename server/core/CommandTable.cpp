@@ -19,6 +19,7 @@ CommandTable makeCommandTable() {
     CommandTable table;
     registerAccountCommands(table);
     registerPartyCommands(table);
+    registerBattleCommands(table);
     return table;
 }
 

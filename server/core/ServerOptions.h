@@ -16,9 +16,11 @@ struct ServerOptions {
     std::filesystem::path contentDir;
     std::filesystem::path starterFile = std::filesystem::path(GDT_SERVER_DATA) / "starter.json";
     std::filesystem::path infoFile;
+    std::filesystem::path battlesFile; // default: server/battles.json beside the content folder
     std::filesystem::path certFile; // HTTPS when both are set
     std::filesystem::path keyFile;
-    // Loopback-only POST /_fault and POST /_info for tests; off unless asked for.
+    // Loopback-only POST /_fault and POST /_info for tests, and the deliberately broken battles;
+    // off unless asked for.
     bool testControl = false;
     int threads = 16;  // threads for API commands (database work)
     int loops = 0;     // event-loop threads for connections; 0: one per core, at most 8
