@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/BattleStart.h"
+#include "app/MemberSelectStart.h"
 #include "app/TitleLayer.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
@@ -27,6 +28,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     installWindowPresenters(*GlobalConfig::sharedObject());
     registerPartyPages();
     BattleStart::install();
+    MemberSelectStart::install();
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);
