@@ -556,8 +556,7 @@ void PageTraining::trainingResult(Ref* notification)
     wave->setScale(0);
     ring->addChild(wave, 1);
     auto* grow = Spawn::create({EaseOut::create(ScaleTo::create(1, 2), 2), FadeOut::create(1)});
-    auto* once = Sequence::create({grow, CallFunc::create([wave] { wave->setScale(0); wave->setOpacity(255); }, wave),
-                                   DelayTime::create(0.7f)});
+    auto* once = Sequence::create({grow, CallFuncN::create([this](Node* node) { ringRepCall(node); }, this), DelayTime::create(0.7f)});
     wave->runAction(Sequence::create({Repeat::create(once, 3), CallFunc::create([this] { resultEnd(); }, this)}));
 
     // The picture the server names; one the content lacks shows as a blank frame.
@@ -594,13 +593,21 @@ void PageTraining::createStar(Node* previous)
     word->addChild(star);
 }
 
+void PageTraining::ringRepCall(Node* ring)
+{
+    ring->setScale(0);
+    ring->setOpacity(255);
+}
+
 void PageTraining::resultEnd()
 {
     for (Node* node : {display_->childByTag(kResultRingTag), childByTag(kResultTag)}) {
         if (!node) continue;
         node->setTag(kNoTag);
-        node->runAction(Sequence::create({FadeOut::create(0.5f), RemoveSelf::create()}));
+        node->runAction(Sequence::create({FadeOut::create(0.5f), CallFuncN::create([this](Node* n) { clearNode(n); }, this)}));
     }
 }
+
+void PageTraining::clearNode(Node* node) { node->removeFromParent(true); }
 
 void PageTraining::errorRestart() { ErrorRestart::run(); }

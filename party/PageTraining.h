@@ -36,7 +36,10 @@ public:
     void trainingResult(engine::Ref* reply);
     void openDetail();
     void createStar(engine::Node* previous);
+    // One beat of the result ring: back to nothing, ready to grow again.
+    void ringRepCall(engine::Node* ring);
     void resultEnd();
+    void clearNode(engine::Node* node);
     void errorRestart();
 
     int mode() const { return mode_; }
