@@ -114,11 +114,14 @@ void BattleLayer::stageEndResult(Ref* result)
     missionsDone_.clear();
     stageEndReply_ = battle::replyText(result);
     state_ = kResult;
-    const bool hasQuestComplete = doc.HasMember("questComplete");
+    GlobalConfig* config = GlobalConfig::sharedObject();
+    auto quests = doc.FindMember("questComplete");
+    // Without the quest list (or a window to show it) nothing would call back: the battle
+    // goes on by itself.
+    const bool callsBack = quests != doc.MemberEnd() && quests->value.IsArray() && config->presenters.showQuestResult;
     RefPtr<BattleLayer> hold(this);
-    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(doc, this, [hold] { hold->questDialogEnd(); });
-    // Without the quest list nothing would call back; the battle goes on by itself.
-    if (!hasQuestComplete) questDialogEnd();
+    config->updateUserInfoQuestSelector(doc, this, [hold] { hold->questDialogEnd(); });
+    if (!callsBack) questDialogEnd();
 }
 
 void BattleLayer::stageEndRetry(int answer)

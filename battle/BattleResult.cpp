@@ -2,6 +2,7 @@
 
 #include "battle/MissionWindow.h"
 #include "engine/Director.h"
+#include "engine/SpriteFrameCache.h"
 #include "widgets/GDTAlert.h"
 
 using namespace engine;
@@ -30,6 +31,9 @@ void BattleResult::step()
     }
     if (!missions_.empty() && !missionsShown_) {
         missionsShown_ = true;
+        // The window's pictures live in the quest map's atlas, which a battle started
+        // elsewhere has not loaded.
+        SpriteFrameCache::shared().addSpriteFramesWithFile("story_images.plist");
         const Size w = Director::shared().winSize();
         RefPtr<BattleResult> hold(this);
         MissionWindow* window = MissionWindow::create(this, [hold](Ref*) { hold->scheduleOnce("finish", [raw = hold.get()](float) { raw->finish(); }, 0); },

@@ -201,7 +201,8 @@ void BattleLayer::deaths(bool& anyDied)
             }
             RefPtr<Avator> hold(fighter);
             auto fade = [this, hold, enemy] {
-                hold->actionState = Avator::kIdle;
+                // An enemy stays busy until it is gone, so the turn does not go on with it.
+                if (!enemy) hold->actionState = Avator::kIdle;
                 std::vector<ActionInterval*> steps{FadeOut::create(0.3f)};
                 if (enemy) steps.push_back(CallFunc::create([this, hold] { clearAvator(hold.get()); }));
                 hold->setCascadeOpacityEnabled(true);
