@@ -62,7 +62,10 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
             throw ContentError("weapon " + std::to_string(w.baseId) + " plays \"" + w.hitSound + "\", which sounds.txt does not make for the GDT set");
     }
     for (const CharacterInfo& c : plan.master_.characters) {
-        plan.figures_.push_back({c.imageName, FigureKind::Character, colorFromName(c.imageName, 1), colorFromName(c.imageName, 2), attacks, c.skins});
+        // Several kinds of a character may share one figure.
+        bool drawn = std::any_of(plan.figures_.begin(), plan.figures_.end(), [&](auto& f) { return f.name == c.imageName; });
+        if (!drawn)
+            plan.figures_.push_back({c.imageName, FigureKind::Character, colorFromName(c.imageName, 1), colorFromName(c.imageName, 2), attacks, c.skins});
         addSetPicture(c.imageName + "_thumbnail.png", 100, 100, "thumb");
         addSetPicture(c.imageName + "_normal_thumbnail.png", 100, 100, "thumb");
         for (const std::string& skin : c.skins)

@@ -66,6 +66,7 @@ private:
 };
 
 void registerAccountCommands(CommandTable& table);
+void registerPartyCommands(CommandTable& table);
 void registerBattleCommands(CommandTable& table);
 
 // Every command this server knows.
