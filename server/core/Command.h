@@ -64,6 +64,7 @@ private:
 };
 
 void registerAccountCommands(CommandTable& table);
+void registerLotteryCommands(CommandTable& table);
 
 // Every command this server knows.
 CommandTable makeCommandTable();

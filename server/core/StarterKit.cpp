@@ -11,10 +11,6 @@
 #include "server/core/ServerError.h"
 
 namespace server {
-namespace {
-
-constexpr size_t kAvatorLength = 27;
-constexpr size_t kWeaponLength = 23;
 
 rapidjson::Document readJsonFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -29,6 +25,11 @@ rapidjson::Document readJsonFile(const std::filesystem::path& file) {
     }
     return doc;
 }
+
+namespace {
+
+constexpr size_t kAvatorLength = 27;
+constexpr size_t kWeaponLength = 23;
 
 int64_t readInteger(const rapidjson::Value& object, const char* key, const std::filesystem::path& file) {
     const auto it = object.FindMember(key);
@@ -51,9 +52,11 @@ std::vector<int64_t> readIdList(const rapidjson::Value& object, const char* key,
     return ids;
 }
 
-// The master entry of `baseId`, copied and set to a fresh level-1 record.
-StarterRecord makeRecord(const rapidjson::Document& master, int64_t baseId, size_t length, bool isWeapon,
+} // namespace
+
+StarterRecord makeRecord(const rapidjson::Document& master, int64_t baseId, bool isWeapon,
                          const std::filesystem::path& masterFile) {
+    const size_t length = isWeapon ? kWeaponLength : kAvatorLength;
     const std::string key = std::to_string(baseId);
     const auto it = master.FindMember(key.c_str());
     if (it == master.MemberEnd() || !it->value.IsArray() || it->value.Size() != length) {
@@ -91,6 +94,8 @@ StarterRecord makeRecord(const rapidjson::Document& master, int64_t baseId, size
     return StarterRecord{baseId, envelope::writeCompactJson(record)};
 }
 
+namespace {
+
 double rarityOf(const std::string& record) {
     rapidjson::Document doc;
     doc.Parse(record.c_str(), record.size());
@@ -112,12 +117,12 @@ StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::f
     if (!avatorIds.empty()) {
         const auto file = masterDir / "GDT_avator.json";
         const auto master = readJsonFile(file);
-        for (const auto id : avatorIds) kit.avators.push_back(makeRecord(master, id, kAvatorLength, false, file));
+        for (const auto id : avatorIds) kit.avators.push_back(makeRecord(master, id, false, file));
     }
     if (!weaponIds.empty()) {
         const auto file = masterDir / "GDT_weapon.json";
         const auto master = readJsonFile(file);
-        for (const auto id : weaponIds) kit.weapons.push_back(makeRecord(master, id, kWeaponLength, true, file));
+        for (const auto id : weaponIds) kit.weapons.push_back(makeRecord(master, id, true, file));
     }
 
     kit.equippedWeapon.assign(kit.avators.size(), -1);
