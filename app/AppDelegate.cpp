@@ -6,6 +6,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/audio/AudioEngine.h"
+#include "gacha/GachaPages.h"
 #include "main/ErrorRestart.h"
 #include "main/WindowPresenters.h"
 #include "state/GlobalConfig.h"
@@ -23,6 +24,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     ErrorRestart::setTitleSceneMaker([] { return TitleLayer::scene(); });
     // Tutorials, talks and quest results can come with any reply, not only the home page's.
     installWindowPresenters(*GlobalConfig::sharedObject());
+    gacha::install();
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);
