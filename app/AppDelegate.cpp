@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/BattleStart.h"
+#include "app/MemberSelectStart.h"
 #include "app/TitleLayer.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
@@ -9,6 +11,7 @@
 #include "gacha/GachaPages.h"
 #include "main/ErrorRestart.h"
 #include "main/WindowPresenters.h"
+#include "party/PartyPages.h"
 #include "state/GlobalConfig.h"
 
 #include <ctime>
@@ -25,6 +28,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     // Tutorials, talks and quest results can come with any reply, not only the home page's.
     installWindowPresenters(*GlobalConfig::sharedObject());
     gacha::install();
+    registerPartyPages();
+    BattleStart::install();
+    MemberSelectStart::install();
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);

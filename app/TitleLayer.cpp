@@ -1,6 +1,7 @@
 #include "app/TitleLayer.h"
 
 #include "app/PolicyAcceptLayer.h"
+#include "battle/TouchMarker.h"
 #include "sound/SoundManager.h"
 #include "engine/Array.h"
 #include "engine/Dictionary.h"
@@ -51,6 +52,7 @@ Scene* TitleLayer::scene()
 {
     Scene* scene = Scene::create();
     scene->addChild(TitleLayer::create());
+    scene->addChild(TouchMarker::create(), TouchMarker::kZOrder, TouchMarker::kTag);
     return scene;
 }
 

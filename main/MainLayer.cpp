@@ -1,5 +1,6 @@
 #include "main/MainLayer.h"
 
+#include "battle/TouchMarker.h"
 #include "script/util/TKSutil.h"
 
 #include "sound/SoundManager.h"
@@ -44,6 +45,7 @@ Scene* MainLayer::scene(int startTarget)
 {
     Scene* scene = Scene::create();
     scene->addChild(create(startTarget));
+    scene->addChild(TouchMarker::create(), kTouchMarkerZOrder, TouchMarker::kTag);
     return scene;
 }
 

@@ -9,6 +9,8 @@
 #include "records/PlayerRecords.h"
 #include "records/RecordImages.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr const char* kBlankPicture = "blank.png";
@@ -112,7 +114,8 @@ void Avator::face(bool towardsHome)
 {
     const bool mirrored = (side == kPlayerSide) != towardsHome;
     for (engine::SkeletonNode* node : {skeleton_.get(), accessorySkeleton_.get()})
-        if (node) node->setScaleX(mirrored ? -1.0f : 1.0f);
+        // Only the direction changes: the battle draws its fighters smaller.
+        if (node) node->setScaleX(mirrored ? -std::abs(node->scaleX()) : std::abs(node->scaleX()));
 }
 
 void Avator::actionStart(const std::string& animation)

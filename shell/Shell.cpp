@@ -17,6 +17,11 @@
 
 #ifdef GDT_HAVE_APP
 #include "app/AppDelegate.h"
+#include "app/BattleStart.h"
+#include "engine/Random.h"
+#include "main/MainLayer.h"
+
+#include <random>
 #include "platform/GcmTokenBridge.h"
 #include "state/GlobalConfig.h"
 #endif
@@ -130,6 +135,17 @@ bool Shell::start(std::string& error)
     if (!app_->applicationDidFinishLaunching()) {
         error = "the game did not start";
         return false;
+    }
+    if (options_.seeded) {
+        engine::Rand48::shared().setSeed(static_cast<uint32_t>(options_.seed));
+        static std::mt19937 chances;
+        chances.seed(static_cast<uint32_t>(options_.seed));
+        engine::setRandom32Source([] { return static_cast<uint32_t>(chances()); });
+    }
+    if (!options_.battleArea.empty()) {
+        // The main scene logs in and brings the content up to date; the battle follows.
+        BattleStart::startAfterLogin(options_.battleArea);
+        director.replaceScene(MainLayer::scene(MainLayer::kFromTitle));
     }
 #endif
     nextFrameAt_ = SDL_GetPerformanceCounter();

@@ -67,6 +67,19 @@ bool ShellOptions::parse(const std::vector<std::string>& args, std::string& erro
         } else if (is(arg, "--expect-timeout")) {
             if (!takeSeconds(args, i, "--expect-timeout", expectTimeout, error))
                 return false;
+        } else if (is(arg, "--battle")) {
+            if (!takeValue(args, i, "--battle", battleArea, error))
+                return false;
+        } else if (is(arg, "--seed")) {
+            std::string text;
+            if (!takeValue(args, i, "--seed", text, error))
+                return false;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+            if (ec != std::errc() || end != text.data() + text.size()) {
+                error = "--seed needs a whole number";
+                return false;
+            }
+            seeded = true;
         } else if (arg == "--story") {
             if (i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
                 error = "--story needs a folder and a scene name";
@@ -103,11 +116,13 @@ std::string ShellOptions::helpText()
         {"--no-render", "no window and no drawing (pure logic runs, fixed steps)"},
         {"--autoplay FILE", "play a script: wait, frames, tap, tap2, wheel, tap-text, tap-frame,"},
         {"", "expect-frame, drag, type, paste, key, expect-text, expect-no-text, wait-for-text,"},
-        {"", "wait-idle, dump, screenshot, quit; a failure exits with status 1"},
+        {"", "wait-idle, dump, screenshot, member-select, quit; a failure exits with status 1"},
         {"--idle-timeout SECONDS", "real time a script line waits for transfers in flight (60)"},
         {"--expect-timeout SECONDS", "game time expect-text, expect-frame, tap-text and tap-frame"},
         {"", "retry before they fail (2)"},
         {"--frames N", "stop after N frames"},
+        {"--battle AREA", "after the login, fight the battle of quest area AREA with the main party"},
+        {"--seed N", "game chances, shuffles and effects from seed N, so that a run repeats"},
         {"--story DIR SCENE", "play one scene of the story archive in DIR; \"END\" when it ends"},
         {"--help", "this text"},
     };

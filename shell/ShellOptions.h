@@ -14,6 +14,9 @@ struct ShellOptions {
     bool help = false;
     std::string storyDir;      // play one story scene from this archive folder instead of the game
     std::string storyScene;
+    std::string battleArea;    // go straight to this quest area's battle after the login
+    bool seeded = false;       // chances, shuffles and effects from `seed`
+    unsigned long seed = 0;
 
     // Reads the flags from `args` (the program name first). False with `error` on an unknown
     // flag or a bad value.

@@ -1,5 +1,6 @@
 #include "content/core/Generator.h"
 
+#include "content/core/BattleSet.h"
 #include "content/core/ContentError.h"
 #include "content/core/FramePainter.h"
 #include "content/core/TutorialPages.h"
@@ -61,7 +62,10 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
             throw ContentError("weapon " + std::to_string(w.baseId) + " plays \"" + w.hitSound + "\", which sounds.txt does not make for the GDT set");
     }
     for (const CharacterInfo& c : plan.master_.characters) {
-        plan.figures_.push_back({c.imageName, FigureKind::Character, colorFromName(c.imageName, 1), colorFromName(c.imageName, 2), attacks, c.skins});
+        // Several kinds of a character may share one figure.
+        bool drawn = std::any_of(plan.figures_.begin(), plan.figures_.end(), [&](auto& f) { return f.name == c.imageName; });
+        if (!drawn)
+            plan.figures_.push_back({c.imageName, FigureKind::Character, colorFromName(c.imageName, 1), colorFromName(c.imageName, 2), attacks, c.skins});
         addSetPicture(c.imageName + "_thumbnail.png", 100, 100, "thumb");
         addSetPicture(c.imageName + "_normal_thumbnail.png", 100, 100, "thumb");
         for (const std::string& skin : c.skins)
@@ -156,6 +160,16 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
         checkQuestMap(name, text, frames, questScenes);
         plan.maps_.push_back({name, text});
     }
+
+    BattleSetInputs battleInputs{readSource(sourceDir + "/master/enemy.json"), readSource(sourceDir + "/master/weapon.json"),
+                                 plan.maps_, {}, {}};
+    for (const PictureEntry& p : plan.manifest_.pictures)
+        if (p.set == kMainSet && (p.placement == Placement::SetFile || p.placement == Placement::FrameAndSetFile))
+            battleInputs.setPictures.insert(p.name);
+    for (const SoundEntry& s : plan.sounds_)
+        if (s.set.empty() || s.set == kMainSet)
+            battleInputs.sounds.insert(s.spec.name);
+    plan.battles_ = buildBattleCatalog(sourceDir, battleInputs);
 
     plan.album_ = readSource(sourceDir + "/album.json");
     for (const std::string& picture : checkAlbum(plan.album_, plan.scriptSets_))

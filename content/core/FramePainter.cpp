@@ -137,6 +137,21 @@ void paintBackground(Canvas& c, TextPainter& text, const std::string& name, cons
         text.drawCentered(c, caption, w / 2, h * 0.12f, static_cast<int>(w * 0.6f), static_cast<int>(h * 0.06f), {255, 255, 255, 90});
 }
 
+// The near layer drawn over the left of a battle background: a rocky slope with a tree, the rest
+// transparent, so the scrolling picture behind shows through.
+void paintForegroundLeft(Canvas& c, const std::string& name)
+{
+    float w = c.width(), h = c.height();
+    Rgba rock = shade(roleColor(name), 0.3f);
+    rock.a = 255;
+    c.fillPolygon({0, 0, w * 0.22f, 0, w * 0.3f, h * 0.55f, w * 0.24f, h * 0.72f, w * 0.12f, h * 0.8f, 0, h * 0.86f}, rock);
+    c.fillPolygon({0, h * 0.86f, w * 0.1f, h * 0.82f, w * 0.16f, h, 0, h}, shade(rock, 0.8f));
+    c.line(w * 0.09f, h * 0.8f, w * 0.11f, h * 0.35f, w * 0.018f, {70, 45, 30, 255});
+    c.fillCircle(w * 0.11f, h * 0.3f, h * 0.13f, Canvas::solid({40, 90, 50, 255}));
+    c.fillCircle(w * 0.05f, h * 0.36f, h * 0.09f, Canvas::solid({35, 80, 45, 255}));
+    c.fillCircle(w * 0.17f, h * 0.37f, h * 0.08f, Canvas::solid({45, 100, 55, 255}));
+}
+
 // A badge gets no glyph: the game draws its count over it.
 void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std::string& caption, bool glyph)
 {
@@ -266,6 +281,8 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintPanel(c, text, style, caption);
     } else if (kind == "page") {
         paintTutorialPage(c, text, caption);
+    } else if (style == "bg.left") {
+        paintForegroundLeft(c, name);
     } else if (kind == "bg") {
         paintBackground(c, text, name, caption);
     } else if (kind == "title") {

@@ -20,9 +20,12 @@ namespace content {
 class TextPainter;
 
 // Output paths are relative to the --out folder: "app/..." (application resources) and
-// "serve/..." (content server root: "info.dat", "GDT/...", "GDTNews/index.html").
+// "serve/..." (content server root: "info.dat", "GDT/...", "GDTNews/index.html") and "server/..."
+// (read by the reference server only).
 inline constexpr const char* kAppRoot = "app/";
 inline constexpr const char* kServeRoot = "serve/";
+// What only the reference server reads (the battle catalog, with the answers): never served.
+inline constexpr const char* kServerRoot = "server/";
 inline constexpr const char* kMainSet = "GDT";
 
 struct SoundEntry {
@@ -75,6 +78,7 @@ private:
     std::vector<ScriptSet> scriptSets_;
     std::vector<std::pair<std::string, std::string>> maps_; // quest map file name, text
     std::string album_;
+    std::string battles_; // the server's battle catalog
     std::map<std::string, std::vector<std::string>> setFiles_; // set → names inside serve/<set>/, for its version.dat
 };
 

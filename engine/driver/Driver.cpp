@@ -335,6 +335,14 @@ bool Driver::runOne(const Command& command, std::string& failure)
         return screenshot_(command.text, failure);
     case Command::Kind::Quit:
         return true;
+    case Command::Kind::Game: {
+        const GameCommand* handler = gameCommand(command.text);
+        if (!handler) {
+            failure = "no game command \"" + command.text + "\"";
+            return false;
+        }
+        return (*handler)(command.words, failure);
+    }
     }
     return true;
 }

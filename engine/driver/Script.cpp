@@ -1,5 +1,7 @@
 #include "engine/driver/Script.h"
 
+#include <map>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -123,6 +125,14 @@ bool parseLine(std::string_view line, int number, Command& command, std::string&
     for (const Syntax& s : kSyntax)
         if (name == s.name)
             syntax = &s;
+    if (!syntax && gameCommand(name)) {
+        command = Command{};
+        command.kind = Command::Kind::Game;
+        command.line = number;
+        command.text = name;
+        while (!reader.atEnd()) command.words.emplace_back(reader.word());
+        return true;
+    }
     if (!syntax) {
         problem = "unknown command \"" + name + "\"";
         return false;
@@ -179,6 +189,30 @@ bool parseLine(std::string_view line, int number, Command& command, std::string&
 }
 
 } // namespace
+
+namespace {
+
+std::map<std::string, GameCommand>& gameCommands()
+{
+    static std::map<std::string, GameCommand> commands;
+    return commands;
+}
+
+} // namespace
+
+void registerGameCommand(const std::string& name, GameCommand handler)
+{
+    if (handler)
+        gameCommands()[name] = std::move(handler);
+    else
+        gameCommands().erase(name);
+}
+
+const GameCommand* gameCommand(const std::string& name)
+{
+    auto found = gameCommands().find(name);
+    return found == gameCommands().end() ? nullptr : &found->second;
+}
 
 bool isEditingKey(std::string_view name)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,21 @@ struct Command {
         Quit,         // quit
         Tap2,         // tap2 X1 Y1 X2 Y2: two fingers down together
         Wheel,        // wheel DY: the mouse wheel turned DY notches (positive = up) at the centre
+        Game,         // NAME WORD...: a command the game registered (registerGameCommand)
     };
     Kind kind = Kind::Quit;
     int line = 0;
     std::vector<double> numbers;
-    std::string text;  // the quoted text or the file name
+    std::string text;  // the quoted text or the file name; the name of a game command
+    std::vector<std::string> words; // the words after a game command's name
 };
+
+// Commands the game adds to the script language (the driver knows no screens): the handler
+// gets the words after the name and returns false with `failure` when it cannot run.
+using GameCommand = std::function<bool(const std::vector<std::string>& words, std::string& failure)>;
+void registerGameCommand(const std::string& name, GameCommand handler);
+// None when nothing is registered under the name.
+const GameCommand* gameCommand(const std::string& name);
 
 const char* commandName(Command::Kind kind);
 // The keys `key` can press in a text field.

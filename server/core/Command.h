@@ -14,6 +14,7 @@
 namespace server {
 
 class ServerSecret;
+struct GameContent;
 struct StarterKit;
 
 // Thrown by a handler to answer "success" false with this text (shown to the player); the
@@ -37,6 +38,7 @@ struct CommandContext {
     const rapidjson::Value& request; // always an object holding a string "mode"
     Account account;                 // filled before the handler runs when the command needs one
     rapidjson::Document& reply;      // an object; "success" is added by the dispatcher
+    const GameContent& content;      // battles and other content the commands read
 
     rapidjson::Document::AllocatorType& allocator() { return reply.GetAllocator(); }
 };
@@ -65,6 +67,8 @@ private:
 
 void registerAccountCommands(CommandTable& table);
 void registerLotteryCommands(CommandTable& table);
+void registerPartyCommands(CommandTable& table);
+void registerBattleCommands(CommandTable& table);
 
 // Every command this server knows.
 CommandTable makeCommandTable();

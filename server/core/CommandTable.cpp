@@ -19,6 +19,8 @@ CommandTable makeCommandTable() {
     CommandTable table;
     registerAccountCommands(table);
     registerLotteryCommands(table);
+    registerPartyCommands(table);
+    registerBattleCommands(table);
     return table;
 }
 

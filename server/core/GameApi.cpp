@@ -30,8 +30,8 @@ std::string failureJson(std::string_view text) {
     return envelope::writeCompactJson(reply);
 }
 
-GameApi::GameApi(Store& store, const ServerSecret& secret, const StarterKit& starter)
-    : store_(store), secret_(secret), starter_(starter), commands_(makeCommandTable()) {}
+GameApi::GameApi(Store& store, const ServerSecret& secret, const StarterKit& starter, const GameContent& content)
+    : store_(store), secret_(secret), starter_(starter), content_(content), commands_(makeCommandTable()) {}
 
 std::string GameApi::handle(std::string_view formBody) {
     const auto field = formField(formBody, envelope::kFormField);
@@ -60,7 +60,7 @@ std::string GameApi::handleJson(std::string_view json) {
             // A retried attempt starts from an empty reply.
             reply.SetObject();
             reply.AddMember("success", true, reply.GetAllocator());
-            CommandContext ctx{db, secret_, starter_, request, Account{}, reply};
+            CommandContext ctx{db, secret_, starter_, request, Account{}, reply, content_};
             if (command->needsAccount) {
                 const auto userId = request.FindMember("userId");
                 std::optional<Account> account;

@@ -10,13 +10,14 @@ namespace server {
 class CannedReplies;
 class Store;
 class ServerSecret;
+struct GameContent;
 struct StarterKit;
 
 // The "/gdt" endpoint without the HTTP around it: a form body in, an encoded reply out. Whatever
 // arrives, the answer is a well-formed reply; failures say "success" false with an "error" text.
 class GameApi {
 public:
-    GameApi(Store& store, const ServerSecret& secret, const StarterKit& starter);
+    GameApi(Store& store, const ServerSecret& secret, const StarterKit& starter, const GameContent& content);
 
     std::string handle(std::string_view formBody);
     // The same for an already decoded JSON text; returns the reply JSON.
@@ -28,6 +29,7 @@ private:
     Store& store_;
     const ServerSecret& secret_;
     const StarterKit& starter_;
+    const GameContent& content_;
     CommandTable commands_;
     CannedReplies* canned_ = nullptr;
 };

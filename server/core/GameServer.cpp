@@ -16,6 +16,7 @@
 #include "server/core/FaultInjector.h"
 #include "server/core/FormBody.h"
 #include "server/core/GameApi.h"
+#include "server/core/GameContent.h"
 #include "server/core/HttpServer.h"
 #include "server/core/LotteryCatalog.h"
 #include "server/core/RandomService.h"
@@ -59,7 +60,14 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
         ServerSecret::loadOrCreate(options_.secretFile.empty() ? options_.dataDir / "server.key" : options_.secretFile));
     store_ = openStore(options_.databaseUrl, options_.dataDir);
     store_->migrate();
-    api_ = std::make_unique<GameApi>(*store_, *secret_, *starter_);
+    gameContent_ = std::make_unique<GameContent>();
+    gameContent_->testControl = options_.testControl;
+    // Without a catalog (a bare content folder) the server runs and refuses every battle.
+    const auto battles = options_.battlesFile.empty() ? defaultBattleCatalog(options_.contentDir) : options_.battlesFile;
+    if (!options_.battlesFile.empty() || std::filesystem::exists(battles)) {
+        gameContent_->battles = BattleCatalog::load(battles, options_.contentDir / "GDT");
+    }
+    api_ = std::make_unique<GameApi>(*store_, *secret_, *starter_, *gameContent_);
     content_ = std::make_unique<ContentFiles>(options_.contentDir, options_.infoFile);
     faults_ = std::make_unique<FaultInjector>();
     canned_ = std::make_unique<CannedReplies>();

@@ -11,6 +11,7 @@ class CannedReplies;
 class ContentFiles;
 class FaultInjector;
 class GameApi;
+struct GameContent;
 class HttpServer;
 class ServerSecret;
 class Store;
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<ServerSecret> secret_;
     std::unique_ptr<StarterKit> starter_;
+    std::unique_ptr<GameContent> gameContent_;
     std::unique_ptr<GameApi> api_;
     std::unique_ptr<ContentFiles> content_;
     std::unique_ptr<FaultInjector> faults_;

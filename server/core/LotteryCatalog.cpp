@@ -151,7 +151,7 @@ std::vector<Stage> LotteryCatalog::stagesFor(const Lottery& lottery, int64_t bes
 }
 
 LotteryCatalog loadLotteryCatalog(const Path& file, const Path& masterDir, bool withTests) {
-    const rapidjson::Document doc = readJsonFile(file);
+    const rapidjson::Document doc = readJsonObjectFile(file);
     LotteryCatalog catalog;
 
     for (const auto& i : list(doc, "items", file).GetArray()) {
@@ -237,12 +237,12 @@ LotteryCatalog loadLotteryCatalog(const Path& file, const Path& masterDir, bool 
             if (prize.kind == "avator" || prize.kind == "weapon") {
                 const bool weapon = prize.kind == "weapon";
                 if (!mastersRead) {
-                    avatorMaster = readJsonFile(masterDir / "GDT_avator.json");
-                    weaponMaster = readJsonFile(masterDir / "GDT_weapon.json");
+                    avatorMaster = readJsonObjectFile(masterDir / "GDT_avator.json");
+                    weaponMaster = readJsonObjectFile(masterDir / "GDT_weapon.json");
                     mastersRead = true;
                 }
                 try {
-                    prize.record = makeRecord(weapon ? weaponMaster : avatorMaster, prize.id, weapon,
+                    prize.record = makeMasterRecord(weapon ? weaponMaster : avatorMaster, prize.id, weapon,
                                               masterDir / (weapon ? "GDT_weapon.json" : "GDT_avator.json"))
                                        .record;
                 } catch (const ServerError&) {

@@ -8,7 +8,7 @@ namespace server {
 
 const char* const kUsage =
     "usage: gdt-server (--data DIR | --db URL --secret FILE) --content DIR [--listen HOST:PORT]\n"
-    "                  [--secret FILE] [--starter FILE] [--info FILE] [--cert FILE --key FILE]\n"
+    "                  [--secret FILE] [--starter FILE] [--info FILE] [--battles FILE] [--cert FILE --key FILE]\n"
     "                  [--threads N] [--loops N] [--idle-timeout MS] [--request-timeout MS]\n"
     "                  [--max-per-address N] [--test-control] [--lottery FILE] [--seed N]\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:0; port 0 picks a free one)\n"
@@ -19,13 +19,14 @@ const char* const kUsage =
     "  --content DIR       files served under /content/ (info.dat, the sets, GDTNews/)\n"
     "  --starter FILE      what a new account receives (default: the server's data/starter.json)\n"
     "  --info FILE         served as /content/info.dat instead of the content directory's file\n"
+    "  --battles FILE      the battle catalog (default: server/battles.json beside the content folder)\n"
     "  --cert/--key FILE   serve HTTPS with this PEM certificate chain and private key\n"
     "  --threads N         threads for API commands (default 16)\n"
     "  --loops N           event-loop threads for connections (default: one per core, at most 8)\n"
     "  --idle-timeout MS   close a kept-alive connection idle this long (default 30000)\n"
     "  --request-timeout MS  drop a client that has not sent a whole request in this time (default 10000)\n"
     "  --max-per-address N open connections allowed from one address, 0 for no cap (default 256)\n"
-    "  --test-control      enable the test controls /_fault, /_info and /_canned, from 127.0.0.1 only\n"
+    "  --test-control      enable the test controls /_fault, /_info and /_canned, from 127.0.0.1 only, and the test battles and lotteries\n"
     "  --lottery FILE      lotteries, shop offers and items (default: the server's data/lottery.json)\n"
     "  --seed N            draw from a deterministic generator seeded with N instead of the system\n"
     "                      CSPRNG, so tests see the same draws (never for real players)\n";
@@ -96,6 +97,8 @@ ServerOptions parseOptions(const std::vector<std::string>& args) {
             options.starterFile = value();
         } else if (arg == "--info") {
             options.infoFile = value();
+        } else if (arg == "--battles") {
+            options.battlesFile = value();
         } else if (arg == "--cert") {
             options.certFile = value();
         } else if (arg == "--key") {

@@ -22,9 +22,11 @@ struct ServerOptions {
     std::filesystem::path lotteryFile = std::filesystem::path(GDT_SERVER_DATA) / "lottery.json";
     // A deterministic random generator from this seed instead of the CSPRNG (tests only).
     std::optional<uint64_t> seed;
+    std::filesystem::path battlesFile; // default: server/battles.json beside the content folder
     std::filesystem::path certFile; // HTTPS when both are set
     std::filesystem::path keyFile;
-    // Loopback-only POST /_fault and POST /_info for tests; off unless asked for.
+    // Loopback-only POST /_fault and POST /_info for tests, and the deliberately broken battles;
+    // off unless asked for.
     bool testControl = false;
     int threads = 16;  // threads for API commands (database work)
     int loops = 0;     // event-loop threads for connections; 0: one per core, at most 8

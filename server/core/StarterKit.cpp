@@ -11,6 +11,10 @@
 #include "server/core/ServerError.h"
 
 namespace server {
+namespace {
+
+constexpr size_t kAvatorLength = 27;
+constexpr size_t kWeaponLength = 23;
 
 rapidjson::Document readJsonFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -25,11 +29,6 @@ rapidjson::Document readJsonFile(const std::filesystem::path& file) {
     }
     return doc;
 }
-
-namespace {
-
-constexpr size_t kAvatorLength = 27;
-constexpr size_t kWeaponLength = 23;
 
 int64_t readInteger(const rapidjson::Value& object, const char* key, const std::filesystem::path& file) {
     const auto it = object.FindMember(key);
@@ -46,17 +45,32 @@ std::vector<int64_t> readIdList(const rapidjson::Value& object, const char* key,
     if (it == object.MemberEnd()) return ids;
     if (!it->value.IsArray()) throw ServerError(file.string() + ": \"" + key + "\" must be a list of ids");
     for (const auto& id : it->value.GetArray()) {
-        if (!id.IsInt64()) throw ServerError(file.string() + ": \"" + key + "\" must be a list of ids");
-        ids.push_back(id.GetInt64());
+        // An entry is a baseId, or an object with "baseId" and the grown values of a record.
+        const rapidjson::Value* base = id.IsObject() && id.HasMember("baseId") ? &id["baseId"] : &id;
+        if (!base->IsInt64()) throw ServerError(file.string() + ": \"" + key + "\" must be a list of ids");
+        ids.push_back(base->GetInt64());
     }
     return ids;
 }
 
-} // namespace
+// The grown values a starter entry may give instead of a fresh record's: element → value.
+std::vector<std::pair<size_t, int64_t>> readGrowth(const rapidjson::Value& object, const char* key, size_t index,
+                                                   bool isWeapon, const std::filesystem::path& file) {
+    std::vector<std::pair<size_t, int64_t>> values;
+    const auto& entry = object[key][static_cast<rapidjson::SizeType>(index)];
+    if (!entry.IsObject()) return values;
+    const std::pair<const char*, size_t> fields[] = {{"exp", 2}, {"level", 3}, {"overLimit", 6},
+                                                     {"maxLevel", isWeapon ? 16u : 15u}, {"awakeCount", isWeapon ? 22u : 26u}};
+    for (const auto& [name, element] : fields) {
+        if (entry.HasMember(name)) values.emplace_back(element, readInteger(entry, name, file));
+    }
+    return values;
+}
 
-StarterRecord makeRecord(const rapidjson::Document& master, int64_t baseId, bool isWeapon,
-                         const std::filesystem::path& masterFile) {
-    const size_t length = isWeapon ? kWeaponLength : kAvatorLength;
+// The master entry of `baseId`, copied and set to a fresh level-1 record.
+StarterRecord makeRecord(const rapidjson::Document& master, int64_t baseId, size_t length, bool isWeapon,
+                         const std::filesystem::path& masterFile,
+                         const std::vector<std::pair<size_t, int64_t>>& growth = {}) {
     const std::string key = std::to_string(baseId);
     const auto it = master.FindMember(key.c_str());
     if (it == master.MemberEnd() || !it->value.IsArray() || it->value.Size() != length) {
@@ -75,26 +89,26 @@ StarterRecord makeRecord(const rapidjson::Document& master, int64_t baseId, bool
     record[0].SetInt64(0);
     record[2].SetInt64(0); // exp
     record[3].SetInt64(1); // level
+    record[isWeapon ? 22 : 26].SetInt64(0); // awakeCount
     record[6].SetInt64(0); // overLimit
+    for (const auto& [element, value] : growth) record[static_cast<rapidjson::SizeType>(element)].SetInt64(value);
+    const int level = static_cast<int>(record[3].GetInt64());
+    const int overLimit = static_cast<int>(record[6].GetInt64());
     if (isWeapon) {
-        record[4].SetInt64(statusAtLevel(number(11), 1, 0)); // attack from attackGrowth
-        record[5].SetInt64(statusAtLevel(number(10), 1, 0)); // hp from hpGrowth
+        record[4].SetInt64(statusAtLevel(number(11), level, overLimit)); // attack from attackGrowth
+        record[5].SetInt64(statusAtLevel(number(10), level, overLimit)); // hp from hpGrowth
         record[17].SetInt64(0);
-        record[22].SetInt64(0);
     } else {
-        record[4].SetInt64(statusAtLevel(number(13), 1, 0)); // baseAttack from attackGrowth
-        record[5].SetInt64(statusAtLevel(number(12), 1, 0)); // baseHp from hpGrowth
+        record[4].SetInt64(statusAtLevel(number(13), level, overLimit)); // baseAttack from attackGrowth
+        record[5].SetInt64(statusAtLevel(number(12), level, overLimit)); // baseHp from hpGrowth
         record[22].SetArray();
         record[25].SetArray();
-        record[26].SetInt64(0);
         if (!record[23].IsString() || record[23].GetStringLength() == 0) {
             record[23].SetString("normal");
         }
     }
     return StarterRecord{baseId, envelope::writeCompactJson(record)};
 }
-
-namespace {
 
 double rarityOf(const std::string& record) {
     rapidjson::Document doc;
@@ -117,12 +131,16 @@ StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::f
     if (!avatorIds.empty()) {
         const auto file = masterDir / "GDT_avator.json";
         const auto master = readJsonFile(file);
-        for (const auto id : avatorIds) kit.avators.push_back(makeRecord(master, id, false, file));
+        for (size_t i = 0; i < avatorIds.size(); ++i)
+            kit.avators.push_back(makeRecord(master, avatorIds[i], kAvatorLength, false, file,
+                                             readGrowth(starter, "avators", i, false, starterFile)));
     }
     if (!weaponIds.empty()) {
         const auto file = masterDir / "GDT_weapon.json";
         const auto master = readJsonFile(file);
-        for (const auto id : weaponIds) kit.weapons.push_back(makeRecord(master, id, true, file));
+        for (size_t i = 0; i < weaponIds.size(); ++i)
+            kit.weapons.push_back(makeRecord(master, weaponIds[i], kWeaponLength, true, file,
+                                             readGrowth(starter, "weapons", i, true, starterFile)));
     }
 
     kit.equippedWeapon.assign(kit.avators.size(), -1);
@@ -173,6 +191,13 @@ StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::f
         }
     }
     return kit;
+}
+
+rapidjson::Document readJsonObjectFile(const std::filesystem::path& file) { return readJsonFile(file); }
+
+StarterRecord makeMasterRecord(const rapidjson::Document& master, int64_t baseId, bool isWeapon,
+                               const std::filesystem::path& masterFile) {
+    return makeRecord(master, baseId, isWeapon ? kWeaponLength : kAvatorLength, isWeapon, masterFile);
 }
 
 } // namespace server

@@ -37,11 +37,11 @@ struct StarterKit {
 };
 
 // A JSON object file; ServerError when it cannot be read or is no object.
-rapidjson::Document readJsonFile(const std::filesystem::path& file);
+rapidjson::Document readJsonObjectFile(const std::filesystem::path& file);
 // The master entry of `baseId` (27 elements, or 23 for a weapon) copied and set to a fresh
 // level-1 record; ServerError when the master data has no such entry.
-StarterRecord makeRecord(const rapidjson::Document& master, int64_t baseId, bool isWeapon,
-                         const std::filesystem::path& masterFile);
+StarterRecord makeMasterRecord(const rapidjson::Document& master, int64_t baseId, bool isWeapon,
+                               const std::filesystem::path& masterFile);
 
 // `masterDir` holds "GDT_avator.json" and "GDT_weapon.json" (the content's set folder).
 StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::filesystem::path& masterDir);

@@ -2,6 +2,7 @@
 // decoded request JSON. Every answer must be a well-formed reply.
 #include "net/envelope/Envelope.h"
 #include "server/core/GameApi.h"
+#include "server/core/GameContent.h"
 #include "server/core/ServerSecret.h"
 #include "server/core/StarterKit.h"
 #include "server/core/Store.h"
@@ -16,11 +17,12 @@ struct Server {
     std::unique_ptr<server::Store> store = server::openStore("", fuzz::scratchDir());
     server::ServerSecret secret = server::ServerSecret::loadOrCreate(fuzz::scratchDir() + "secret.key");
     server::StarterKit starter;
+    server::GameContent content; // no battles: battle commands are refused
     std::unique_ptr<server::GameApi> api;
     Server()
     {
         store->migrate();
-        api = std::make_unique<server::GameApi>(*store, secret, starter);
+        api = std::make_unique<server::GameApi>(*store, secret, starter, content);
     }
 };
 

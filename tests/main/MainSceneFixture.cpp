@@ -55,6 +55,7 @@ void MainSceneTest::SetUp()
     testsupport::ServerProcess::Options options;
     options.dataDir = dir / "server";
     options.contentDir = mainSampleDir() / "serve";
+    options.starterFile = starterFile;
     server = std::make_unique<testsupport::ServerProcess>(options);
     ASSERT_TRUE(server->running()) << server->error();
     Settings::shared().apiUrl = server->url("/gdt");

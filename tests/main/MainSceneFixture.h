@@ -58,4 +58,6 @@ protected:
 
     std::filesystem::path dir;
     std::unique_ptr<testsupport::ServerProcess> server;
+    // What new accounts start with, when a test sets it before SetUp (the server's own kit otherwise).
+    std::filesystem::path starterFile;
 };

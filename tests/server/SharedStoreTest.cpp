@@ -32,11 +32,12 @@ protected:
     std::unique_ptr<ServerProcess> a = start("a");
     std::unique_ptr<ServerProcess> b = start("b");
 
-    // Each instance has its own data folder; only the database and the key file are shared.
+    // Each instance has its own data folder; only the database and the key file are shared. The
+    // sample content brings the battles the stage report closes.
     std::unique_ptr<ServerProcess> start(const std::string& name) {
         ServerProcess::Options options;
         options.dataDir = env.dir.path() / name;
-        options.contentDir = env.content.contentDir;
+        options.contentDir = testsupport::sampleContentDir() / "serve";
         options.starterFile = env.content.starterFile;
         options.databaseUrl = env.database->url();
         options.secretFile = (env.dir.path() / "server.key").string();
@@ -79,23 +80,50 @@ TEST_F(TwoInstances, ATakeOverPasswordFromOneIsAcceptedByTheOther) {
     EXPECT_EQ(moved["userId"].GetString(), userId);
 }
 
-// A once-only grant: what is waiting for the account, the request that collects it, and whether a
-// reply says it was handed out. Each new once-only command adds a row here.
+// A once-only grant: what is waiting for the account (prepare may hand the request a text it needs),
+// the request that collects it, and how to tell that it was handed out: from a reply, or, where
+// both replies look alike by design, by counting in the database afterwards. Each new once-only
+// command adds a row here.
 struct OnceOnly {
     const char* name;
-    std::function<void(server::Session&, int64_t accountRow)> prepare;
-    std::function<std::string(const std::string& userId)> request;
-    std::function<bool(const rapidjson::Document&)> granted;
+    std::function<std::string(server::Session&, int64_t accountRow)> prepare;
+    std::function<std::string(const std::string& userId, const std::string& prepared)> request;
+    std::function<bool(const rapidjson::Document&)> granted;     // or null
+    std::function<int64_t(server::Session&, int64_t accountRow)> timesGranted; // or null
 };
+
+// The stage report of an open Bras_0001 battle grants 200 rings when it closes the battle.
+constexpr int64_t kStageRings = 200;
 
 const OnceOnly kOnceOnly[] = {
     {"a waiting tutorial is shown once",
      [](server::Session& db, int64_t account) {
          db.run("INSERT INTO pending_tutorials (account_id, tutorial) VALUES ($1, $2) ON CONFLICT DO NOTHING",
                 {account, "present"});
+         return std::string();
      },
-     [](const std::string& userId) { return request("home", userId); },
-     [](const rapidjson::Document& reply) { return reply.HasMember("tutorial"); }},
+     [](const std::string& userId, const std::string&) { return request("home", userId); },
+     [](const rapidjson::Document& reply) { return reply.HasMember("tutorial"); }, nullptr},
+    {"a stage report is granted once",
+     [](server::Session& db, int64_t account) {
+         db.run("UPDATE accounts SET ring = 0 WHERE id = $1", {account});
+         const auto rows = db.query("INSERT INTO battles (account_id, area_id, party_idx, created_at) "
+                                    "VALUES ($1, 'Bras_0001', 0, 0) RETURNING id",
+                                    {account});
+         return std::to_string(rows[0].integer(0));
+     },
+     [](const std::string& userId, const std::string& battleId) {
+         return request("stageEnd", userId,
+                        R"(, "battleId": )" + battleId +
+                            R"(, "status": 9, "clearData": "{\"clearData\": {}}", "analysisData": "{}")");
+     },
+     [](const rapidjson::Document& reply) {
+         const auto ring = reply.FindMember("resultRing");
+         return ring != reply.MemberEnd() && ring->value.IsInt64() && ring->value.GetInt64() == kStageRings;
+     },
+     [](server::Session& db, int64_t account) {
+         return db.query("SELECT ring FROM accounts WHERE id = $1", {account})[0].integer(0) / kStageRings;
+     }},
 };
 
 TEST_F(TwoInstances, AOnceOnlyGrantSentToBothAtOnceIsGrantedOnce) {
@@ -109,7 +137,8 @@ TEST_F(TwoInstances, AOnceOnlyGrantSentToBothAtOnceIsGrantedOnce) {
             row = db.query("SELECT id FROM accounts WHERE user_id = $1", {userId})[0].integer(0);
         });
         for (int round = 0; round < kRounds; ++round) {
-            store.transact(server::Access::Write, [&](server::Session& db) { grant.prepare(db, row); });
+            std::string prepared;
+            store.transact(server::Access::Write, [&](server::Session& db) { prepared = grant.prepare(db, row); });
             std::atomic<int> ready{0};
             bool granted[2] = {false, false};
             std::thread threads[2];
@@ -118,12 +147,20 @@ TEST_F(TwoInstances, AOnceOnlyGrantSentToBothAtOnceIsGrantedOnce) {
                 threads[i] = std::thread([&, i] {
                     ++ready;
                     while (ready < 2) std::this_thread::yield();
-                    auto reply = callUrl(servers[i]->url("/gdt"), grant.request(userId));
+                    auto reply = callUrl(servers[i]->url("/gdt"), grant.request(userId, prepared));
                     granted[i] = reply["success"].IsTrue() && grant.granted(reply);
                 });
             }
             for (auto& thread : threads) thread.join();
-            EXPECT_EQ(granted[0] + granted[1], 1) << grant.name << ", round " << round;
+            if (grant.timesGranted) {
+                // Both are told of the grant (a repeat gets the first reply); the store holds it once.
+                EXPECT_TRUE(granted[0] && granted[1]) << grant.name << ", round " << round;
+                int64_t times = 0;
+                store.transact(server::Access::Read, [&](server::Session& db) { times = grant.timesGranted(db, row); });
+                EXPECT_EQ(times, 1) << grant.name << ", round " << round;
+            } else {
+                EXPECT_EQ(granted[0] + granted[1], 1) << grant.name << ", round " << round;
+            }
         }
     }
 }

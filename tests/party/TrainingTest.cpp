@@ -1,0 +1,284 @@
+#include "PartyFixture.h"
+
+#include "engine/Array.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
+#include "main/MainLayer.h"
+#include "party/PageTraining.h"
+#include "script/util/TKSutil.h"
+#include "state/GlobalConfig.h"
+#include "widgets/GDTAlert.h"
+#include "widgets/ScrollNode.h"
+#include "windows/AvatorSelect.h"
+#include "windows/DetailWindow.h"
+#include "windows/TwoStateButton.h"
+
+using namespace engine;
+
+namespace {
+
+class TrainingTest : public PartyPageTest {
+protected:
+    PageTraining* open()
+    {
+        auto* page = dynamic_cast<PageTraining*>(openPage(MainLayer::kPageTraining));
+        EXPECT_NE(page, nullptr) << driver.describeScreen();
+        return page;
+    }
+    AvatorSelect* picker() const { return dynamic_cast<AvatorSelect*>(SceneTest::findKind(Director::shared().runningScene(), "AvatorSelect")); }
+    void pick(int id)
+    {
+        AvatorSelect* list = picker();
+        ASSERT_NE(list, nullptr) << driver.describeScreen();
+        Node* medal = list->list()->childByTag(id);
+        ASSERT_NE(medal, nullptr) << id;
+        driver.tap(centreOf(*medal));
+        settle(0.3);
+    }
+    std::string shown(PageTraining* page, const char* place) const { return readFrames(*page->numberPlace(place), "training_num_"); }
+    bool enabled(PageTraining* page, const char* name) const { return !page->control(name)->isSelected(); }
+    void press(PageTraining* page, const char* name, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            driver.tap(centreOf(*page->control(name)));
+            driver.advanceFrames(1);
+        }
+    }
+    // The player's state as the server would send it, without asking the server.
+    static void setLocal(const std::string& avators, const std::string& weapons, int ring, int key, int rainbow)
+    {
+        rapidjson::Document doc;
+        doc.Parse(("{\"avators\": " + avators + ", \"weapons\": " + weapons + ", \"ring\": " + std::to_string(ring) +
+                   ", \"key\": " + std::to_string(key) + ", \"ringRainbow\": " + std::to_string(rainbow) + "}").c_str());
+        ASSERT_FALSE(doc.HasParseError());
+        GlobalConfig::sharedObject()->updateUserInfo(doc);
+    }
+};
+
+// The whole way from the picker to a trained character the server agrees about.
+TEST_F(TrainingTest, TrainToTheNextLevel)
+{
+    PageTraining* page = open();
+    ASSERT_NE(page, nullptr);
+    pick(avatorIds[0]);
+    EXPECT_EQ(page->selectedId(), avatorIds[0]);
+    EXPECT_EQ(shown(page, "level"), "1");
+    press(page, "plus");
+    EXPECT_EQ(shown(page, "ring"), "3");
+    EXPECT_EQ(shown(page, "key"), "1");
+    EXPECT_EQ(shown(page, "targetLevel"), "2");
+    const int ringsBefore = GlobalConfig::sharedObject()->ring;
+
+    press(page, "ring");
+    settle(0.4);
+    ASSERT_TRUE(driver.isTextVisible("リング3個を使って強化します、よろしいですか？")) << driver.describeScreen();
+    ASSERT_TRUE(driver.tapText("強化する"));
+    settle(0.3);
+    EXPECT_TRUE(driver.isFrameVisible("training_success.png")) << driver.describeScreen();
+    EXPECT_EQ(shown(page, "level"), "2");
+    EXPECT_EQ(shown(page, "ring"), "0");
+    EXPECT_EQ(GlobalConfig::sharedObject()->ring, ringsBefore - 3);
+    // The result animation ends and takes its pictures with it.
+    driver.advanceTime(6);
+    EXPECT_FALSE(driver.isFrameVisible("training_success.png"));
+
+    // Another start asks the server, which holds the same.
+    rapidjson::Document home = command("home", R"("token": "", "osType": "Android")");
+    ASSERT_TRUE(home.IsObject());
+    EXPECT_EQ(home["ring"].GetInt(), ringsBefore - 3);
+    for (const auto& a : home["avators"].GetArray())
+        if (a[0].GetInt() == avatorIds[0]) {
+            EXPECT_EQ(a[3].GetInt(), 2);
+            EXPECT_EQ(a[2].GetInt(), 3);
+        }
+}
+
+TEST_F(TrainingTest, CostsAndButtonsFollowTheLevelTables)
+{
+    PageTraining* page = open();
+    ASSERT_NE(page, nullptr);
+    pick(avatorIds[0]);
+    struct Case {
+        const char* what;
+        std::string avators, weapons;
+        int ring, key, rainbow;
+        int mode, id, plus, minus;
+        const char* ringCost;
+        const char* keyCost;
+        int target;
+        bool plusOn, ringOn, keyOn, awakeOn;
+        int awakeCost;
+        int awakeIcons;
+        const char* hp;
+    };
+    const std::string sword = weaponRecord(50, 0, "二つの技の斧", 2, 2, 1, 2);
+    const Case cases[] = {
+        {"target 10", "[" + character(1, 1, 1, "いち") + "]", "[]", 1000, 100, 0, 1, 1, 9, 0, "143", "15", 10, true, true, true, false, 30, 4, "36"},
+        {"experience past the next threshold", "[" + character(1, 1, 1, "いち", 3, 5) + "]", "[]", 1000, 100, 0, 1, 1, 1, 0, "0", "0", 2,
+         false, false, false, false, 30, 4, "36"},
+        {"level 60", "[" + character(1, 60, 1, "いち", 3, 30000, "[]", 60) + "]", "[]", 1000, 100, 0, 1, 1, 1, 0, "0", "0", 60, false,
+         false, false, false, 30, 4, "120"},
+        {"a cap above the tables stops at 60", "[" + character(1, 60, 1, "いち", 3, 30000, "[]", 99) + "]", "[]", 1000, 100, 0, 1, 1, 3,
+         0, "0", "0", 60, false, false, false, false, 30, 4, "120"},
+        {"100 rings, 5 keys: one level beyond", "[" + character(1, 1, 1, "いち") + "]", "[]", 100, 5, 0, 1, 1, 12, 0, "106", "11", 9,
+         false, false, false, false, 30, 4, "36"},
+        {"and minus brings it back", "[" + character(1, 1, 1, "いち") + "]", "[]", 100, 5, 0, 1, 1, 12, 1, "76", "8", 8, true, true, false,
+         false, 30, 4, "36"},
+        {"awakening rarity 3", "[" + character(1, 1, 1, "いち") + "]", "[]", 0, 0, 100, 1, 1, 0, 0, "0", "0", 1, true, false, false, true,
+         30, 4, "36"},
+        {"awakened four times", "[" + character(1, 1, 1, "いち", 3, 0, "[]", 40, 0, 4) + "]", "[]", 0, 0, 100, 1, 1, 0, 0, "0", "0", 1,
+         true, false, false, false, -1, 4, "36"},
+        {"weapon with two passives awakened twice", "[]", "[" + sword + "]", 0, 0, 100, 2, 50, 0, 0, "0", "0", 1, true, false, false,
+         false, -1, 2, "3"},
+        {"limit-break share", "[" + character(1, 1, 1, "いち", 3, 0, "[]", 40, 3, 0, 1000) + "]", "[]", 0, 0, 0, 1, 1, 0, 0, "0", "0", 1,
+         true, false, false, false, 30, 4, "450"},
+        {"rarity 0 counts as 1", "[" + character(1, 1, 1, "いち", 0) + "]", "[]", 0, 0, 100, 1, 1, 0, 0, "0", "0", 1, true, false, false,
+         true, 10, 4, "36"},
+        {"rarity 6 counts as 5", "[" + character(1, 1, 1, "いち", 6) + "]", "[]", 0, 0, 100, 1, 1, 0, 0, "0", "0", 1, true, false, false,
+         true, 50, 4, "36"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setLocal(c.avators, c.weapons, c.ring, c.key, c.rainbow);
+        page->selectAvator(c.mode, c.id);
+        press(page, "plus", c.plus);
+        press(page, "minus", c.minus);
+        EXPECT_EQ(shown(page, "ring"), c.ringCost);
+        EXPECT_EQ(shown(page, "key"), c.keyCost);
+        EXPECT_EQ(shown(page, "targetLevel"), std::to_string(c.target));
+        EXPECT_EQ(enabled(page, "plus"), c.plusOn);
+        EXPECT_EQ(enabled(page, "ring"), c.ringOn);
+        EXPECT_EQ(enabled(page, "key"), c.keyOn);
+        EXPECT_EQ(enabled(page, "awake"), c.awakeOn);
+        EXPECT_EQ(page->awakeCost(), c.awakeCost);
+        // The awakening row: its icons, and the cost beside them only when one is possible.
+        Node* row = page->numberPlace("awake");
+        int icons = 0;
+        for (Node* child : row->children())
+            if (child->displayedImageName().find("_icon") != std::string::npos) ++icons;
+        EXPECT_EQ(icons, c.awakeIcons);
+        EXPECT_EQ(readFrames(*row, "training_num_"), c.awakeCost < 0 ? "" : std::to_string(c.awakeCost));
+        EXPECT_EQ(shown(page, "hp"), c.hp);
+        GDTAlert::close();
+    }
+}
+
+TEST_F(TrainingTest, TabsArrowsAndRefusals)
+{
+    PageTraining* page = open();
+    ASSERT_NE(page, nullptr);
+    // The "sd_vessik" character carries nothing: the weapon tab refuses.
+    pick(avatorIds[1]);
+    press(page, "weaponTab");
+    settle(0.4);
+    EXPECT_TRUE(driver.isTextVisible("武器を装備していません")) << driver.describeScreen();
+    ASSERT_TRUE(driver.tapText("OK"));
+    settle(0.3);
+    EXPECT_EQ(page->mode(), 1);
+
+    // The sword's tab of characters selects the character carrying it.
+    page->selectAvator(2, weaponIds[0]);
+    EXPECT_TRUE(enabled(page, "avatorTab"));
+    press(page, "avatorTab");
+    EXPECT_EQ(page->mode(), 1);
+    EXPECT_EQ(page->selectedId(), avatorIds[0]);
+    press(page, "weaponTab");
+    EXPECT_EQ(page->mode(), 2);
+    EXPECT_EQ(page->selectedId(), weaponIds[0]);
+
+    // Arrows walk the list order (largest id first) and wrap both ways.
+    page->selectAvator(1, avatorIds.back());
+    ASSERT_TRUE(driver.tapFrame("weapon_previous.png"));
+    driver.advanceFrames(1);
+    EXPECT_EQ(page->selectedId(), avatorIds.front());
+    ASSERT_TRUE(driver.tapFrame("weapon_next.png"));
+    driver.advanceFrames(1);
+    EXPECT_EQ(page->selectedId(), avatorIds.back());
+    ASSERT_TRUE(driver.tapFrame("weapon_next.png"));
+    driver.advanceFrames(1);
+    EXPECT_EQ(page->selectedId(), avatorIds[avatorIds.size() - 2]);
+
+    // Too few rings: the player is told, nothing is sent.
+    setLocal("[" + character(avatorIds[0], 1, 1, "いち") + "]", "[]", 2, 0, 0);
+    page->selectAvator(1, avatorIds[0]);
+    press(page, "plus");
+    EXPECT_FALSE(enabled(page, "ring"));
+
+    // A long press on the display frame opens the detail window; a short one does not.
+    const Vec2 frame{Director::shared().visibleSize().width / 2 - 295, 270};
+    driver.drag(frame, frame, 0.3);
+    driver.advanceFrames(2);
+    EXPECT_EQ(SceneTest::findKind(Director::shared().runningScene(), "DetailWindow"), nullptr);
+    driver.drag(frame, frame, 0.7);
+    driver.advanceFrames(2);
+    EXPECT_NE(SceneTest::findKind(Director::shared().runningScene(), "DetailWindow"), nullptr);
+}
+
+// Closing the list on the first visit goes back to the page before; later it keeps the selection.
+TEST_F(TrainingTest, ClosingTheListOnTheFirstVisitGoesBack)
+{
+    registerProbes({MainLayer::kPageOption});
+    MainLayer* layer = openMain(MainLayer::kPageOption);
+    ASSERT_TRUE(playUntil([&] { return page() != nullptr && !layer->isChanging(); }));
+    layer->menuChange(MainLayer::kPageTraining);
+    ASSERT_TRUE(playUntil([&] { return picker() != nullptr && !layer->isChanging(); })) << driver.describeScreen();
+    settle();
+    ASSERT_TRUE(driver.tapFrame("GDT_select_back.png"));
+    ASSERT_TRUE(playUntil([&] { return page() != nullptr && page()->number == MainLayer::kPageOption && !layer->isChanging(); }))
+        << driver.describeScreen();
+
+    layer->menuChange(MainLayer::kPageTraining);
+    ASSERT_TRUE(playUntil([&] { return picker() != nullptr && !layer->isChanging(); }));
+    settle();
+    pick(avatorIds[0]);
+    ASSERT_TRUE(driver.tapFrame("GDT_select_character.png"));
+    settle(0.4);
+    ASSERT_TRUE(driver.tapFrame("GDT_select_back.png"));
+    settle(0.4);
+    auto* training = dynamic_cast<PageTraining*>(layer->getMenuContents());
+    ASSERT_NE(training, nullptr);
+    EXPECT_EQ(training->selectedId(), avatorIds[0]);
+}
+
+// Replies the server should never send: each shows the error or falls back, never a crash.
+TEST_F(TrainingTest, HostileTrainingReplies)
+{
+    PageTraining* page = open();
+    ASSERT_NE(page, nullptr);
+    pick(avatorIds[0]);
+    struct Case {
+        const char* what;
+        std::string reply;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"an unknown result shows a blank picture", R"({"success": true, "result": "nosuchword"})", false},
+        {"a result of another type", R"({"success": true, "result": 5})", false},
+        {"a refusal", R"({"success": false, "error": "強化できませんでした"})", true},
+        // Last: it leaves the player without the character.
+        {"a character array of 5 elements", R"({"success": true, "avators": [[1, 2, 3, 4, 5]], "result": "success"})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GDTAlert::close();
+        page->selectAvator(1, avatorIds[0]);
+        ASSERT_TRUE(server->canned("training", c.reply));
+        press(page, "plus");
+        press(page, "ring");
+        settle(0.4);
+        ASSERT_TRUE(driver.tapText("強化する")) << driver.describeScreen();
+        settle(0.4);
+        if (c.restarts) {
+            EXPECT_TRUE(driver.isTextVisible("強化できませんでした"));
+            EXPECT_TRUE(driver.isTextVisible("エラー")) << driver.describeScreen();
+        } else {
+            EXPECT_FALSE(driver.isTextVisible("エラー")) << driver.describeScreen();
+        }
+        if (c.reply.find("[1, 2, 3") != std::string::npos) {
+            // The short record is no longer owned under that id: the page keeps its old selection.
+            EXPECT_EQ(page->touchState(), 1);
+        }
+    }
+}
+
+} // namespace
