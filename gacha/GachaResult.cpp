@@ -21,6 +21,7 @@
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "widgets/Medal.h"
+#include "windows/DetailWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -644,7 +645,14 @@ void GachaResult::allResultPage()
 
 void GachaResult::summaryTouch(Touch* touch)
 {
-    // The character or weapon cells open their detail window once that window exists.
+    for (size_t n = 0; n < prizes_->count(); ++n) {
+        Node* cell = summary_->childByTag(static_cast<int>(n));
+        const Array* prize = prizes_->at<Array>(n);
+        const std::string kind = records::textAt(prize, 0);
+        if (!cell || !isRecordKind(kind) || !nodeContainsTouch(*cell, *touch)) continue;
+        openDetail(kind, records::arrayAt(prize, 3));
+        break;
+    }
     int answer = -1;
     if (endButton_ && nodeContainsTouch(*endButton_, *touch)) answer = 0;
     else if (oneMore_ && nodeContainsTouch(*oneMore_, *touch)) answer = 1;
@@ -652,6 +660,31 @@ void GachaResult::summaryTouch(Touch* touch)
     state_ = kClosing;
     RefPtr<GachaResult> self(this);
     runAction(Sequence::create({FadeOut::create(0.3f), CallFunc::create([self, answer] { self->end(answer); })}));
+}
+
+void GachaResult::openDetail(const std::string& kind, const Array* record)
+{
+    // The player's own copy of that kind when he has one, else the prize record itself.
+    const GlobalConfig& config = *GlobalConfig::sharedObject();
+    const int baseId = records::intAt(record, 1);
+    const Array* owned = nullptr;
+    for (const auto& entry : kind == "avator" ? *config.avators : *config.weapons) {
+        auto* candidate = dynamic_cast<Array*>(entry.get());
+        if (records::intAt(candidate, 1) == baseId) {
+            owned = candidate;
+            break;
+        }
+    }
+    const Array* shown = owned ? owned : record;
+    DetailWindow* window = nullptr;
+    if (kind == "avator") {
+        if (Avator* avator = Avator::load(shown)) window = DetailWindow::create(avator);
+    } else if (Weapon* weapon = Weapon::load(shown)) {
+        window = DetailWindow::create(weapon);
+    }
+    if (!window) return;
+    window->raised = true;
+    addChild(window, DetailWindow::kZOrder);
 }
 
 void GachaResult::showTutorial()

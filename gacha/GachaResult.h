@@ -77,6 +77,7 @@ private:
     void build();
     void unlock();
     void summaryTouch(engine::Touch* touch);
+    void openDetail(const std::string& kind, const engine::Array* record);
     void addCell(const engine::Array* prize, int n);
     void nextTutorial(int step);
     engine::Node* prizePicture(const engine::Array* prize, float& scale, int& stars);

@@ -8,6 +8,10 @@
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
+#include "records/ArrayRead.h"
+#include "records/Avator.h"
+#include "records/Weapon.h"
+#include "windows/DetailWindow.h"
 
 #include <filesystem>
 
@@ -100,6 +104,23 @@ TEST_F(GachaStages, TenDrawSummaryAndOneMore)
         driver.advanceTime(0.8);
     }
     EXPECT_TRUE(GlobalConfig::sharedObject()->tutorialFlg->has("overlimit"));
+    driver.advanceTime(0.5);
+
+    // A character or weapon cell shows the player's own copy in the detail window.
+    for (int n : {0, 1}) {
+        SCOPED_TRACE(n);
+        tapNode(summary->childByTag(n));
+        auto* window = dynamic_cast<DetailWindow*>(findKind(shown, "DetailWindow"));
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->raised);
+        const Array* owned = records::firstArrayWithId(n == 0 ? GlobalConfig::sharedObject()->avators.get()
+                                                               : GlobalConfig::sharedObject()->weapons.get(),
+                                                       n == 0 ? window->getAvator()->id : window->getWeapon()->id);
+        ASSERT_NE(owned, nullptr);
+        EXPECT_EQ(records::intAt(owned, 1), n == 0 ? 5 : 101);
+        window->end();
+        driver.advanceFrames(2);
+    }
 
     tapNode(shown->oneMoreButton());
     EXPECT_EQ(shown->state(), GachaResult::kClosing);
