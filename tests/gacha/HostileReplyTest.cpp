@@ -137,11 +137,16 @@ TEST_F(HostileReplies, StrangeDrawRepliesStageWithDefaults)
 TEST_F(HostileReplies, NoStagesOrNoPrizes)
 {
     startServer();
-    ASSERT_TRUE(server->canned("gachaStart", R"({"success": true, "gachaResult": [["ring", 5, 2]], "jailDat": []})"));
+    ASSERT_TRUE(server->canned("gachaStart", R"({"success": true, "gachaResult": [["ring", 5, 2]], "jailDat": [],
+        "questComplete": ["はじめてのガチャ"]})"));
     ASSERT_TRUE(drawCanned());
     EXPECT_EQ(result()->state(), GachaResult::kSinglePrizes);
     driver.tap({480, 320});
     ASSERT_TRUE(untilState(GachaResult::kSummary));
+    // A completed quest is told over the summary.
+    ASSERT_TRUE(playUntil([&] { return driver.isTextVisible("はじめてのガチャ"); }, 3)) << driver.describeScreen();
+    GDTAlert::close();
+    driver.advanceFrames(2);
     tapNode(result()->endButton());
     ASSERT_TRUE(playUntil([&] { return result() == nullptr; }));
 
@@ -176,4 +181,19 @@ TEST_F(HostileReplies, ShopWithoutItems)
     ASSERT_TRUE(playUntil([&] { return shop() != nullptr; }) && driver.waitIdle(failure)) << failure;
     EXPECT_TRUE(shop()->rows().empty());
     EXPECT_FALSE(GDTAlert::isDisplayed());
+}
+
+// A reply that arrives after the page has gone delivers nothing to it.
+TEST_F(HostileReplies, ReplyAfterThePageLeftIsDropped)
+{
+    startServer();
+    ASSERT_TRUE(server->fault("hang", 1, "/gdt", 600));
+    Director::shared().replaceScene(MainLayer::scene(MainLayer::kPageGacha));
+    ASSERT_TRUE(playUntil([&] { return gachaPage() != nullptr; }));
+    Director::shared().replaceScene(Scene::create());
+    std::string failure;
+    ASSERT_TRUE(driver.waitIdle(failure)) << failure;
+    driver.advanceTime(1);
+    EXPECT_FALSE(GDTAlert::isDisplayed());
+    EXPECT_EQ(gachaPage(), nullptr);
 }
