@@ -354,7 +354,6 @@ void PageGacha::gachaResult(Ref* note)
     }
     GlobalConfig& config = *GlobalConfig::sharedObject();
     config.updateUserInfo(reply.doc);
-    if (config.presenters.refreshMenuStatus) config.presenters.refreshMenuStatus();
     updateItemNum();
 
     auto arrayOf = [&](const char* key) -> Array* {

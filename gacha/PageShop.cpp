@@ -113,7 +113,6 @@ void PageShop::itemListResult(Ref* note)
     GlobalConfig& config = *GlobalConfig::sharedObject();
     if (reply.doc.HasMember("userId")) {
         config.updateUserInfo(reply.doc);
-        if (config.presenters.refreshMenuStatus) config.presenters.refreshMenuStatus();
         updateKey();
     }
     if (reply.doc.HasMember("itemBuy")) GDTAlert::show("購入完了", "アイテムを購入致しました", "", "OK", this, nullptr);
