@@ -144,7 +144,9 @@ TEST_F(GachaStages, StagesOpenInTurnAndTheShutOneDarkens)
         ASSERT_TRUE(untilState(GachaResult::kWaitLock)) << driver.describeScreen();
         ASSERT_NE(shown->lock(), nullptr);
         EXPECT_EQ(shown->index(), stage);
-        if (stage == 1) EXPECT_FLOAT_EQ(shown->lock()->scale(), 1.5f);
+        if (stage == 1) {
+            EXPECT_FLOAT_EQ(shown->lock()->scale(), 1.5f);
+        }
         tapNode(shown->lock());
         EXPECT_EQ(shown->skipButton(), nullptr);
         ASSERT_TRUE(playUntil([&] { return shown->state() != GachaResult::kOpening; }, 10));
