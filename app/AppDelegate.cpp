@@ -8,6 +8,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/audio/AudioEngine.h"
+#include "gacha/GachaPages.h"
 #include "main/ErrorRestart.h"
 #include "main/WindowPresenters.h"
 #include "party/PartyPages.h"
@@ -26,6 +27,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     ErrorRestart::setTitleSceneMaker([] { return TitleLayer::scene(); });
     // Tutorials, talks and quest results can come with any reply, not only the home page's.
     installWindowPresenters(*GlobalConfig::sharedObject());
+    gacha::install();
     registerPartyPages();
     BattleStart::install();
     MemberSelectStart::install();

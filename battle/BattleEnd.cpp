@@ -19,6 +19,7 @@
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
+#include "widgets/Routes.h"
 
 #include <cstdio>
 
@@ -262,9 +263,11 @@ void BattleLayer::continueAnswer(int answer)
 {
     if (answer != 1) return sendBattleData();
     if (GlobalConfig::sharedObject()->key < 5) {
-        // The shop opens here once it exists; until then the question comes back at once.
+        // Too few keys: the shop opens over the battle and the question comes back when it
+        // closes (at once where no shop is installed).
         RefPtr<BattleLayer> hold(this);
-        scheduleOnce("shopResult", [hold](float) { hold->shopResult(); }, 0);
+        if (!Routes::openOverlay(Routes::kShop, this, 999, [hold] { hold->shopResult(); }))
+            scheduleOnce("shopResult", [hold](float) { hold->shopResult(); }, 0);
         return;
     }
     RefPtr<Dictionary> command(Dictionary::create());

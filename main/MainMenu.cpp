@@ -17,6 +17,7 @@
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
+#include "widgets/Routes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,7 +282,8 @@ void MainMenu::runTab(int tab)
         selectedMenu(tab);
         break;
     case kTabShop:
-        // The shop is not built yet.
+        // Over everything, the menu bar included.
+        if (mainLayer_) Routes::openOverlay(Routes::kShop, mainLayer_, MainLayer::kMenuZOrder + 1);
         break;
     case kTabGacha:
         changePage(MainLayer::kPageGacha);

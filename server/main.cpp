@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "server/core/GameServer.h"
+#include "server/core/LotteryCatalog.h"
+#include "server/core/RandomService.h"
 #include "server/core/OpenFileLimit.h"
 #include "server/core/ServerError.h"
 
@@ -25,6 +27,11 @@ int main(int argc, char** argv) {
         const long long openFiles = server::raiseOpenFileLimit();
         // The port line comes first: scripts and tests read it as the sign that the server is up.
         std::cout << "listening " << options.host << ":" << port << (game.https() ? " https" : "") << std::endl;
+        std::cout << server::random().describe() << std::endl;
+        const auto& lotteries = server::lotteryCatalog();
+        std::cout << "lotteries: " << lotteries.lotteries.size() << " on offer, draws logged in draw_log";
+        for (const auto& name : lotteries.leftOut) std::cout << "; left out " << name << " (the content lacks its records)";
+        std::cout << std::endl;
         std::cout << "open files: up to " << openFiles << " (about that many connections)" << std::endl;
         std::thread([&game, stopSignals] {
             int signal = 0;

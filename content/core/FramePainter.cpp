@@ -1,5 +1,7 @@
 #include "content/core/FramePainter.h"
 
+#include "content/core/LotteryPictures.h"
+
 #include "content/core/CurrencyBar.h"
 #include "content/core/TutorialPages.h"
 
@@ -268,7 +270,9 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     Canvas c(width, height);
     std::string_view kind(style);
     kind = kind.substr(0, kind.find('.'));
-    if (kind == "blank") {
+    if (paintLotteryPicture(c, text, kind, name, style, caption)) {
+        // Drawn by the lottery's painter.
+    } else if (kind == "blank") {
         // Fully transparent: used as an invisible picture and as the eraser fallback.
     } else if (kind == "button" || kind == "tab") {
         paintButton(c, text, name, style, caption);

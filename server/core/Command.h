@@ -66,6 +66,7 @@ private:
 };
 
 void registerAccountCommands(CommandTable& table);
+void registerLotteryCommands(CommandTable& table);
 void registerPartyCommands(CommandTable& table);
 void registerBattleCommands(CommandTable& table);
 

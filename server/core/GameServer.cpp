@@ -18,6 +18,8 @@
 #include "server/core/GameApi.h"
 #include "server/core/GameContent.h"
 #include "server/core/HttpServer.h"
+#include "server/core/LotteryCatalog.h"
+#include "server/core/RandomService.h"
 #include "server/core/ResponseBodies.h"
 #include "server/core/Store.h"
 #include "server/core/ServerError.h"
@@ -51,6 +53,9 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     ::signal(SIGPIPE, SIG_IGN);
     if (!options_.dataDir.empty()) restrictDataDir(options_.dataDir);
     starter_ = std::make_unique<StarterKit>(loadStarterKit(options_.starterFile, options_.contentDir / "GDT"));
+    random().reseed(options_.seed);
+    // Test lotteries are offered only where the test controls are on.
+    setLotteryCatalog(loadLotteryCatalog(options_.lotteryFile, options_.contentDir / "GDT", options_.testControl));
     secret_ = std::make_unique<ServerSecret>(
         ServerSecret::loadOrCreate(options_.secretFile.empty() ? options_.dataDir / "server.key" : options_.secretFile));
     store_ = openStore(options_.databaseUrl, options_.dataDir);

@@ -10,7 +10,7 @@ const char* const kUsage =
     "usage: gdt-server (--data DIR | --db URL --secret FILE) --content DIR [--listen HOST:PORT]\n"
     "                  [--secret FILE] [--starter FILE] [--info FILE] [--battles FILE] [--cert FILE --key FILE]\n"
     "                  [--threads N] [--loops N] [--idle-timeout MS] [--request-timeout MS]\n"
-    "                  [--max-per-address N] [--test-control]\n"
+    "                  [--max-per-address N] [--test-control] [--lottery FILE] [--seed N]\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:0; port 0 picks a free one)\n"
     "  --data DIR          accounts database and server key (created if missing)\n"
     "  --db URL            keep accounts in PostgreSQL (postgresql://...) instead of DIR\n"
@@ -26,8 +26,13 @@ const char* const kUsage =
     "  --idle-timeout MS   close a kept-alive connection idle this long (default 30000)\n"
     "  --request-timeout MS  drop a client that has not sent a whole request in this time (default 10000)\n"
     "  --max-per-address N open connections allowed from one address, 0 for no cap (default 256)\n"
-    "  --test-control      enable the test controls /_fault, /_info and /_canned, from 127.0.0.1 only,\n"
-    "                      and the test battles\n";
+    "  --test-control      enable the test controls /_fault, /_info and /_canned, from 127.0.0.1 only,
+"
+    "                      and the test battles and lotteries
+"
+    "  --lottery FILE      lotteries, shop offers and items (default: the server's data/lottery.json)\n"
+    "  --seed N            draw from a deterministic generator seeded with N instead of the system\n"
+    "                      CSPRNG, so tests see the same draws (never for real players)\n";
 
 namespace {
 
@@ -83,6 +88,14 @@ ServerOptions parseOptions(const std::vector<std::string>& args) {
             options.secretFile = value();
         } else if (arg == "--content") {
             options.contentDir = value();
+        } else if (arg == "--lottery") {
+            options.lotteryFile = value();
+        } else if (arg == "--seed") {
+            const std::string text = value();
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) {
+                usageError("--seed wants a whole number");
+            }
+            options.seed = std::stoull(text);
         } else if (arg == "--starter") {
             options.starterFile = value();
         } else if (arg == "--info") {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +18,10 @@ struct ServerOptions {
     std::filesystem::path contentDir;
     std::filesystem::path starterFile = std::filesystem::path(GDT_SERVER_DATA) / "starter.json";
     std::filesystem::path infoFile;
+    // The lotteries, the shop and its items.
+    std::filesystem::path lotteryFile = std::filesystem::path(GDT_SERVER_DATA) / "lottery.json";
+    // A deterministic random generator from this seed instead of the CSPRNG (tests only).
+    std::optional<uint64_t> seed;
     std::filesystem::path battlesFile; // default: server/battles.json beside the content folder
     std::filesystem::path certFile; // HTTPS when both are set
     std::filesystem::path keyFile;

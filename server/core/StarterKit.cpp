@@ -193,4 +193,11 @@ StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::f
     return kit;
 }
 
+rapidjson::Document readJsonObjectFile(const std::filesystem::path& file) { return readJsonFile(file); }
+
+StarterRecord makeMasterRecord(const rapidjson::Document& master, int64_t baseId, bool isWeapon,
+                               const std::filesystem::path& masterFile) {
+    return makeRecord(master, baseId, isWeapon ? kWeaponLength : kAvatorLength, isWeapon, masterFile);
+}
+
 } // namespace server

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 namespace server {
 
 // A character or weapon a new player receives: its owned record as JSON text (level 1, no id yet).
@@ -33,6 +35,13 @@ struct StarterKit {
     std::vector<StarterPresent> presents;
     std::vector<std::string> tutorials;       // shown once after the first login
 };
+
+// A JSON object file; ServerError when it cannot be read or is no object.
+rapidjson::Document readJsonObjectFile(const std::filesystem::path& file);
+// The master entry of `baseId` (27 elements, or 23 for a weapon) copied and set to a fresh
+// level-1 record; ServerError when the master data has no such entry.
+StarterRecord makeMasterRecord(const rapidjson::Document& master, int64_t baseId, bool isWeapon,
+                               const std::filesystem::path& masterFile);
 
 // `masterDir` holds "GDT_avator.json" and "GDT_weapon.json" (the content's set folder).
 StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::filesystem::path& masterDir);

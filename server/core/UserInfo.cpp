@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "server/core/Belongings.h"
 #include "server/core/Store.h"
 #include "server/core/ServerError.h"
 
@@ -117,9 +118,7 @@ void writeUserInfo(Session& db, const Account& account, rapidjson::Document& rep
     }
     set(reply, "avators", std::move(avators));
     set(reply, "weapons", std::move(weapons));
-    set(reply, "skins", rapidjson::Value(rapidjson::kArrayType));
-    set(reply, "accessories", rapidjson::Value(rapidjson::kArrayType));
-    set(reply, "items", rapidjson::Value(rapidjson::kArrayType));
+    writeBelongings(db, account, reply);
 
     rapidjson::Value clearFlg(rapidjson::kObjectType);
     for (const auto& flag : db.query("SELECT flag FROM clear_flags WHERE account_id = $1 ORDER BY flag", {account.rowId})) {

@@ -124,6 +124,21 @@ const OnceOnly kOnceOnly[] = {
      [](server::Session& db, int64_t account) {
          return db.query("SELECT ring FROM accounts WHERE id = $1", {account})[0].integer(0) / kStageRings;
      }},
+    {"a limited shop offer sells once",
+     [](server::Session& db, int64_t account) {
+         db.run("DELETE FROM shop_purchases WHERE account_id = $1", {account});
+         db.run("UPDATE accounts SET key_count = 100 WHERE id = $1", {account});
+         return std::string();
+     },
+     [](const std::string& userId, const std::string&) { return request("shopItemBuy", userId, R"(, "itemId": 3)"); },
+     [](const rapidjson::Document& reply) { return reply.HasMember("itemBuy"); }, nullptr},
+    {"the last key pays for one draw only",
+     [](server::Session& db, int64_t account) {
+         db.run("UPDATE accounts SET key_count = 1 WHERE id = $1", {account});
+         return std::string();
+     },
+     [](const std::string& userId, const std::string&) { return request("gachaStart", userId, R"(, "name": "test_new", "type": 1)"); },
+     [](const rapidjson::Document& reply) { return reply.HasMember("gachaResult"); }, nullptr},
 };
 
 TEST_F(TwoInstances, AOnceOnlyGrantSentToBothAtOnceIsGrantedOnce) {

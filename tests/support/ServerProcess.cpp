@@ -73,6 +73,7 @@ ServerProcess::ServerProcess(Options options)
     if (!options.databaseUrl.empty()) args.insert(args.end(), {"--db", options.databaseUrl});
     if (!options.secretFile.empty()) args.insert(args.end(), {"--secret", options.secretFile});
     if (options.testControl) args.push_back("--test-control");
+    if (!options.seed.empty()) args.insert(args.end(), {"--seed", options.seed});
     scheme_ = options.certFile.empty() ? "http" : "https";
     if (!options.certFile.empty()) args.insert(args.end(), {"--cert", options.certFile, "--key", options.keyFile});
 

@@ -20,6 +20,7 @@ public:
         std::string certFile;              // with keyFile: HTTPS
         std::string keyFile;
         bool testControl = true;
+        std::string seed;                  // optional: --seed, the same draws on every run
         double startSeconds = 20;
     };
 
