@@ -61,6 +61,7 @@ void ImageLayer::showSkeleton()
     engine::SkeletonNode* node = engine::SkeletonNode::create(data, fileName_, 1);
     if (!node) return;
     node->setMix(kSkeletonMix);
+    shownFile_ = fileName_;
     // A skeleton image command without a scale means its natural size.
     double scale = spineScale_ == kNotGivenNumber ? 1.0 : spineScale_;
     node->setScale(static_cast<float>(flipX_ ? -scale : scale), static_cast<float>(scale));
@@ -99,6 +100,7 @@ void ImageLayer::showComposite()
             if (!texture) break;
             setTexture(texture);
             setTextureRect({0, 0, float(texture->pixelWidth()), float(texture->pixelHeight())});
+            shownFile_ = fileName_;
             continue;
         }
         if (engine::Sprite* overlay = engine::Sprite::createWithSpriteFrameName(name)) {
@@ -113,16 +115,21 @@ void ImageLayer::updateTexture()
 {
     removeAllChildren();
     if (fileName_.find(".atlas") != std::string::npos) {
+        shownFile_.clear();
         showSkeleton();
     } else if (fileName_.empty()) {
+        shownFile_.clear();
         setTextureRect({});
     } else if (fileName_.find("+++") != std::string::npos) {
+        shownFile_.clear();
+        setTextureRect({});
         showComposite();
     } else {
         engine::Texture* texture = confined(fileName_) ? engine::TextureCache::shared().addImage(fileName_) : nullptr;
         if (!texture) return;
         setTexture(texture);
         setTextureRect({0, 0, float(texture->pixelWidth()), float(texture->pixelHeight())});
+        shownFile_ = fileName_;
     }
 }
 

@@ -60,7 +60,10 @@ public:
     // The node that shows the picture: the layer itself, its skeleton, or none when empty.
     engine::Node* picture() const;
     engine::SkeletonNode* skeleton() const;
+    // The picture file the layer shows now (empty for none); a file that failed is not it.
+    const std::string& getShownFile() const { return shownFile_; }
     std::string kindName() const override { return "ImageLayer"; }
+    std::string displayedImageName() const override { return shownFile_; }
 
 private:
     void showSkeleton();
@@ -68,6 +71,7 @@ private:
 
     std::string layerId_;
     std::string fileName_;
+    std::string shownFile_;
     int imgX_ = kNotGiven;
     int imgY_ = kNotGiven;
     bool useLayer_ = false;
