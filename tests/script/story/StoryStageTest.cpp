@@ -448,3 +448,20 @@ TEST_F(StageTest, ParticleStartsStopsAndIgnoresMissingFiles)
 
 } // namespace
 } // namespace storytest
+
+namespace storytest {
+namespace {
+
+// A story left for another (a scene replacing a scene) stops only its own commands.
+TEST_F(StageTest, StoppingAnOldLauncherLeavesTheNewOnesCommandsRunning)
+{
+    ASSERT_TRUE(play("@@wait{\"time\":5000}\n\told\n"));
+    engine::RefPtr<StoryHost> old(host);
+    host->removeFromParent();
+    ASSERT_TRUE(play("@@image{\"file\":\"bg1.png\",\"target\":\"back\"}\n@@alphafade{\"time\":300}\n\tnew\n"));
+    old->launcher()->stopLauncher();
+    EXPECT_GE(framesUntilMessage("new\n", 40), 15);
+}
+
+} // namespace
+} // namespace storytest
