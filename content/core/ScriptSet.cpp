@@ -153,14 +153,16 @@ ScriptSet loadScriptSet(const std::string& folder, const std::string& name)
             if (!(words >> kind >> file))
                 throw ContentError(name + "/extras.txt: expected \"KIND NAME ...\"");
             if (kind == "movie") {
-                MovieSpec movie{file};
+                MovieSpec movie;
+                movie.name = file;
                 if (!(words >> movie.seconds) || movie.seconds <= 0 || movie.seconds > 30)
                     throw ContentError(name + "/extras.txt: a movie needs its length in seconds (up to 30)");
                 requireSafeSetFileName(file, "movie");
                 set.movies.push_back(movie);
                 available.insert(file);
             } else if (kind == "particle") {
-                ParticleSpec particle{file};
+                ParticleSpec particle;
+                particle.name = file;
                 std::string style;
                 if (!(words >> particle.texture) || !available.count(particle.texture))
                     throw ContentError(name + "/extras.txt: particle " + file + " needs a texture that pictures.txt makes");

@@ -156,12 +156,16 @@ TEST_P(TransitionTest, RunsForItsTimeThenShowsTheNewPicture)
     int frames = int(std::lround(c.seconds * 60));
     driver.advanceFrames(frames / 2);
     EXPECT_EQ(state(), ScriptLauncher::Busy);
-    if (c.tag) EXPECT_TRUE(launcher()->getAllImageLayer()->childByTag(c.tag));
+    if (c.tag) {
+        EXPECT_TRUE(launcher()->getAllImageLayer()->childByTag(c.tag));
+    }
     int rest = framesUntilMessage("done\n", frames + 30);
     ASSERT_GE(rest, 0);
     EXPECT_NEAR(frames / 2 + rest, frames, 4);
     EXPECT_TRUE(layer("back")->isVisible());
-    if (c.tag) EXPECT_FALSE(launcher()->getAllImageLayer()->childByTag(c.tag));
+    if (c.tag) {
+        EXPECT_FALSE(launcher()->getAllImageLayer()->childByTag(c.tag));
+    }
 }
 
 TEST_P(TransitionTest, EndsAtOnceInSkipMode)
