@@ -64,6 +64,7 @@ private:
 };
 
 void registerAccountCommands(CommandTable& table);
+void registerStoryCommands(CommandTable& table);
 
 // Every command this server knows.
 CommandTable makeCommandTable();
