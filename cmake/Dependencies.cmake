@@ -27,6 +27,13 @@ pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # libstb already holds the implementations: never define the *_IMPLEMENTATION macros.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# Movies play inside the game window through libmpv's render API. Only the library and its own
+# headers (<mpv/...> in the system include path): its pkg-config flags would put another Lua's
+# headers before ours.
+find_library(MPV_LIBRARY mpv REQUIRED)
+find_path(MPV_INCLUDE_DIR mpv/render_gl.h REQUIRED)
+add_library(gdt_mpv INTERFACE)
+target_link_libraries(gdt_mpv INTERFACE ${MPV_LIBRARY})
 
 if(GDT_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)

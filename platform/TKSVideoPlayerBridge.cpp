@@ -1,6 +1,8 @@
 #include "platform/TKSVideoPlayerBridge.h"
 
+#include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/Scene.h"
 #include "platform/MainThread.h"
 #include "platform/Process.h"
 
@@ -14,24 +16,13 @@ struct PlayerState {
     std::vector<std::string> command;
     bool enabled = true;
     int playing = 0;
+    engine::RefPtr<engine::MovieNode> movie;
 };
 
 PlayerState& state()
 {
     static PlayerState instance;
     return instance;
-}
-
-// Known players with options for full screen and quitting at the end of the file.
-const std::vector<std::vector<std::string>>& knownPlayers()
-{
-    static const std::vector<std::vector<std::string>> players{
-        {"mpv", "--fs", "--really-quiet", "--no-terminal"},
-        {"ffplay", "-autoexit", "-fs", "-loglevel", "quiet", "-nostdin"},
-        {"cvlc", "--play-and-exit", "--fullscreen"},
-        {"mplayer", "-fs", "-really-quiet"},
-    };
-    return players;
 }
 
 void finishLater()
@@ -45,20 +36,53 @@ std::vector<std::string> TKSVideoPlayerBridge::resolvedPlayerCommand()
 {
     if (!state().enabled)
         return {};
-    if (!state().command.empty())
-        return state().command;
-    for (const auto& player : knownPlayers())
-        if (!process::findInPath(player.front()).empty())
-            return player;
-    return {};
+    return state().command;
+}
+
+engine::MovieNode* TKSVideoPlayerBridge::currentMovie()
+{
+    return state().movie.get();
+}
+
+void TKSVideoPlayerBridge::stopMovie()
+{
+    if (engine::MovieNode* movie = state().movie.get())
+        movie->stop();
+}
+
+// Inside the game window, over the running scene, as the phone's player covers the game.
+bool TKSVideoPlayerBridge::playInWindow(const std::string& path)
+{
+    engine::Scene* scene = engine::Director::shared().runningScene();
+    engine::MovieNode* movie = scene ? engine::MovieNode::create(path, engine::Director::shared().visibleSize()) : nullptr;
+    if (!movie)
+        return false;
+    if (state().movie)
+        state().movie->stop();
+    state().movie = movie;
+    engine::MovieNode* self = movie;
+    movie->setEndHandler([self](engine::MovieNode::End) {
+        if (state().movie.get() == self) {
+            state().movie->removeFromParent();
+            state().movie = nullptr;
+        }
+        finishLater();
+    });
+    scene->addChild(movie, kMovieZ);
+    return true;
 }
 
 void TKSVideoPlayerBridge::playVideo(const std::string& path)
 {
     ++state().playing;
     std::vector<std::string> argv = resolvedPlayerCommand();
-    if (argv.empty() || path.empty() || !engine::FileUtils::fileExists(path)) {
+    if (!state().enabled || path.empty() || !engine::FileUtils::fileExists(path)) {
         finishLater();
+        return;
+    }
+    if (argv.empty()) {
+        if (!playInWindow(path))
+            finishLater();
         return;
     }
     // A relative name starting with "-" would read as an option.

@@ -15,7 +15,11 @@
 #include "script/ScriptParams.h"
 #include "script/StoryFiles.h"
 #include "script/TextPlayer.h"
+#include "engine/audio/AudioEngine.h"
+#include "script/TKSVideoPlayer.h"
+#include "script/commands/TKSeffectcommand.h"
 #include "script/commands/TKSselect.h"
+#include "script/commands/TKSsestop.h"
 #include "script/commands/TKSselectlabel.h"
 #include "script/util/TKSutil.h"
 
@@ -361,13 +365,33 @@ void ScriptLauncher::stopLauncher()
     unscheduleAllSelectors();
     engine::Scheduler::shared().unscheduleAllWithMinPriority(1000);
     engine::NotificationCenter::shared().removeAllObservers(this);
+    // Running effects end where they would have ended; the music and the effects stop.
+    for (const std::string& id : runningEffects->keys()) TKSeffectcommand::finishEffect(this, id);
     runningEffects->clear();
+    engine::AudioEngine::shared().stopBackgroundMusic();
+    bgmFile.clear();
+    TKSsestop::stopAll(this);
+    if (TKSVideoPlayer::getInstance()->getCallNode() == this) TKSVideoPlayer::getInstance()->stop();
     scriptData_.clear();
     scriptData_.shrink_to_fit();
     if (!dataDir_.empty()) {
         engine::FileUtils::shared().removeSearchPath(dataDir_);
         engine::FileUtils::shared().purgeCachedEntries();
     }
+}
+
+std::string ScriptLauncher::dataPath(const std::string& name) const
+{
+    if (dataDir_.empty() || !engine::FileUtils::isConfinedRelativePath(name)) return {};
+    std::string path = dataDir_.back() == '/' ? dataDir_ + name : dataDir_ + "/" + name;
+    return engine::FileUtils::fileExists(path) ? path : std::string();
+}
+
+void ScriptLauncher::moviePlaybackFinished()
+{
+    if (state_ != MoviePlaying) return;
+    state_ = Ready;
+    playNext();
 }
 
 void ScriptLauncher::onEnter()
@@ -392,6 +416,8 @@ void ScriptLauncher::touchesBegan(const engine::TouchSet& touches)
         return;
     }
     engine::Touch* touch = touches.front();
+    // The movie takes its own taps.
+    if (state_ == MoviePlaying) return;
     if (state_ == Choosing) {
         int n = static_cast<int>(selectionLabels_->count());
         for (int i = 0; i < n; ++i) {

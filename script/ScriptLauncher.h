@@ -16,6 +16,7 @@ class IScriptLauncherDelegate;
 class ITKSScript;
 class ImageLayer;
 class MessageBacklog;
+class SaveObject;
 class TextPlayer;
 class TKSselect;
 class TKSselectlabel;
@@ -83,6 +84,19 @@ public:
     void front2mask();
     void screenFlip();
     void stopLauncher();
+
+    // The state to resume the story from: variables, scene and line, the lines that redraw
+    // the pictures and restart the music, and a picture of the stage (when the thumbnail size
+    // is set). Loading it into a launcher of the same archive goes on at that line.
+    SaveObject* saveData(const std::string& title);
+    void loadData(SaveObject* save);
+    // The pictures' image lines, a fade-in and the music line of a save.
+    std::string preloadScript() const;
+
+    // A file of the story's folder by a confined relative name; empty when it is not there.
+    std::string dataPath(const std::string& name) const;
+    // The movie's end, however it ended.
+    void moviePlaybackFinished();
 
     // Touch entry (all touches of a phase at once).
     void touchesBegan(const engine::TouchSet& touches) override;

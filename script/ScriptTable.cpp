@@ -1,5 +1,21 @@
 #include "script/commands/TKScall.h"
-#include "script/commands/TKSdeferred.h"
+#include "script/commands/TKSalphafade.h"
+#include "script/commands/TKSalphamask.h"
+#include "script/commands/TKSblind.h"
+#include "script/commands/TKScolorflush.h"
+#include "script/commands/TKSeffect.h"
+#include "script/commands/TKSeffectcommand.h"
+#include "script/commands/TKSimage.h"
+#include "script/commands/TKSlayercommand.h"
+#include "script/commands/TKSmosaic.h"
+#include "script/commands/TKSmovie.h"
+#include "script/commands/TKSparticle.h"
+#include "script/commands/TKSscreeneffect.h"
+#include "script/commands/TKSse.h"
+#include "script/commands/TKSsestop.h"
+#include "script/commands/TKSsound.h"
+#include "script/commands/TKSsoundfade.h"
+#include "script/commands/TKSzoom.h"
 #include "script/commands/TKSendselect.h"
 #include "script/commands/TKSexternal.h"
 #include "script/commands/TKSif.h"
@@ -20,11 +36,6 @@ ITKSScript* make(std::string_view)
     return new T();
 }
 
-ITKSScript* deferred(std::string_view name)
-{
-    return new TKSdeferred(std::string(name));
-}
-
 struct Entry {
     const char* name;
     ITKSScript* (*factory)(std::string_view);
@@ -33,31 +44,31 @@ struct Entry {
 // Script names in the order they are compared.
 constexpr std::array<Entry, 26> kTable{{
     {"image", make<TKSimage>},
-    {"alphafade", deferred},
+    {"alphafade", make<TKSalphafade>},
     {"message", make<TKSmessage>},
     {"wait", make<TKSwait>},
-    {"alphamask", deferred},
-    {"movie", deferred},
-    {"sound", deferred},
-    {"soundfade", deferred},
-    {"se", deferred},
-    {"colorflush", deferred},
+    {"alphamask", make<TKSalphamask>},
+    {"movie", make<TKSmovie>},
+    {"sound", make<TKSsound>},
+    {"soundfade", make<TKSsoundfade>},
+    {"se", make<TKSse>},
+    {"colorflush", make<TKScolorflush>},
     {"params", make<TKSparams>},
-    {"sestop", deferred},
+    {"sestop", make<TKSsestop>},
     {"if", make<TKSif>},
-    {"effect", deferred},
+    {"effect", make<TKSeffect>},
     {"call", make<TKScall>},
-    {"effectcommand", deferred},
-    {"blind", deferred},
-    {"mosaic", deferred},
-    {"zoom", deferred},
-    {"screeneffect", deferred},
-    {"particle", deferred},
+    {"effectcommand", make<TKSeffectcommand>},
+    {"blind", make<TKSblind>},
+    {"mosaic", make<TKSmosaic>},
+    {"zoom", make<TKSzoom>},
+    {"screeneffect", make<TKSscreeneffect>},
+    {"particle", make<TKSparticle>},
     {"external", make<TKSexternal>},
     {"select", make<TKSselect>},
     {"selectlabel", make<TKSselectlabel>},
     {"endselect", make<TKSendselect>},
-    {"layercommand", deferred},
+    {"layercommand", make<TKSlayercommand>},
 }};
 
 } // namespace

@@ -87,9 +87,9 @@ bool Shell::start(std::string& error)
         // An environment setting would win over a normal hint.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        // Nothing outside the program may open: no browser, mail program or movie player.
+        // Nothing outside the program may open: no browser or mail program. Movies play inside
+        // the (offscreen) window, so headless runs decode them too.
         SystemOpener::setLauncher([](const std::vector<std::string>&) { return false; });
-        TKSVideoPlayerBridge::setPlayersEnabled(false);
     }
     if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         error = std::string("SDL: ") + SDL_GetError();

@@ -1,4 +1,5 @@
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/AudioRecorder.h"
 
 #include "engine/FileUtils.h"
 #include "engine/audio/AudioDevice.h"
@@ -135,6 +136,7 @@ void AudioEngine::collectFinished()
 
 void AudioEngine::playBackgroundMusic(const std::string& name, bool loop)
 {
+    if (audio_recorder::active()) audio_recorder::note({"music", name, loop, state_->musicVolume, 0, 0});
     if (!ensureOpen())
         return;
     std::string path = resolve(name);
@@ -156,6 +158,7 @@ void AudioEngine::playBackgroundMusic(const std::string& name, bool loop)
 
 void AudioEngine::stopBackgroundMusic(bool releaseData)
 {
+    if (audio_recorder::active()) audio_recorder::note({"stopMusic", {}, false, 0, 0, 0});
     if (!state_->open)
         return;
     Mix_HaltMusic();
@@ -186,6 +189,7 @@ bool AudioEngine::isBackgroundMusicPlaying()
 void AudioEngine::setBackgroundMusicVolume(float volume)
 {
     state_->musicVolume = std::clamp(volume, 0.0f, 1.0f);
+    if (audio_recorder::active()) audio_recorder::note({"musicVolume", {}, false, state_->musicVolume, 0, 0});
     if (state_->open)
         Mix_VolumeMusic(mixerVolume(state_->musicVolume));
 }
@@ -220,11 +224,13 @@ unsigned AudioEngine::playEffect(const std::string& name, bool loop, float volum
         state_->nextId = 1;
     state_->voices[static_cast<size_t>(channel)] = voice;
     state_->channelOfId[voice.id] = channel;
+    if (audio_recorder::active()) audio_recorder::note({"effect", name, loop, voice.volume, playCount, voice.id});
     return voice.id;
 }
 
 void AudioEngine::stopEffect(unsigned id)
 {
+    if (audio_recorder::active()) audio_recorder::note({"stopEffect", {}, false, 0, 0, id});
     collectFinished();
     int channel = state_->channelOf(id);
     if (channel < 0)
@@ -276,6 +282,7 @@ void AudioEngine::setEffectVolume(unsigned id, float volume)
         return;
     State::Voice& voice = state_->voices[static_cast<size_t>(channel)];
     voice.volume = std::clamp(volume, 0.0f, 1.0f);
+    if (audio_recorder::active()) audio_recorder::note({"effectVolume", {}, false, voice.volume, 0, id});
     Mix_Volume(channel, mixerVolume(voice.volume));
 }
 

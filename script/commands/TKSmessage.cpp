@@ -49,6 +49,9 @@ void TKSmessage::play(ScriptLauncher* launcher)
 
     if (ImageLayer* face = layer_->getFaceImage(); face && face->getUseLayer()) {
         if (!faceFile_.empty()) {
+            // A face that cannot be shown shows none, not the previous speaker's.
+            face->setFileName("");
+            face->updateTexture();
             face->setFileName(faceFile_);
             face->updateTexture();
             face->setVisible(true);

@@ -2,12 +2,17 @@
 #include "tests/script/story/StoryFixture.h"
 
 #include "engine/Value.h"
-#include "script/commands/TKSdeferred.h"
+#include "script/commands/TKSimage.h"
 #include "script/commands/TKSif.h"
 #include "script/commands/TKSmessage.h"
 #include "script/commands/TKSselect.h"
 #include "script/commands/TKSwait.h"
 #include "script/util/TKSutil.h"
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <set>
+#include <typeinfo>
 
 namespace storytest {
 namespace {
@@ -19,9 +24,18 @@ std::string describe(ITKSScript* command)
     if (auto* i = dynamic_cast<TKSif*>(command)) return "if[" + i->getTrueScript() + "|" + i->getElseScript() + "]";
     if (auto* s = dynamic_cast<TKSselect*>(command)) return "select[" + s->getBlock() + "]";
     if (auto* img = dynamic_cast<TKSimage*>(command)) return "image[" + img->getScript() + "]";
-    if (auto* d = dynamic_cast<TKSdeferred*>(command)) return d->getName();
     if (dynamic_cast<TKSwait*>(command)) return "wait";
-    return "other";
+    // Picture, effect and sound commands by their class name without the prefix
+    // ("TKSalphafade" is "alphafade"); flow commands other than the above are "other".
+    static const std::set<std::string> named{"alphafade", "alphamask", "movie", "sound", "soundfade", "se", "colorflush", "sestop",
+                                             "effect", "effectcommand", "blind", "mosaic", "zoom", "screeneffect", "particle",
+                                             "layercommand"};
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*command).name(), nullptr, nullptr, &status);
+    std::string kind = status == 0 && name ? name : "";
+    std::free(name);
+    kind = kind.rfind("TKS", 0) == 0 ? kind.substr(3) : kind;
+    return named.count(kind) ? kind : "other";
 }
 
 std::string cutAll(ScriptLauncher* launcher)

@@ -3,8 +3,11 @@
 #include "engine/FileUtils.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scheduler.h"
+#include "engine/render/Image.h"
 #include "script/TextPlayer.h"
 #include "tests/support/SampleContent.h"
+
+#include <filesystem>
 
 namespace storytest {
 
@@ -28,6 +31,26 @@ const char* const kSystemDat = R"({
   "icon": [{"id": "default", "interval": 30, "images": ["w1.png", "w2.png"]}, {"id": "none", "interval": 5, "images": []}],
   "select": {"image": "button.png", "fontSize": 26, "fontColor": "0x202040"}
 })";
+
+void writePicture(const testsupport::TempDir& dir, const std::string& name, int width, int height, uint32_t rgba)
+{
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = uint8_t(rgba >> 24);
+        pixels[i + 1] = uint8_t(rgba >> 16);
+        pixels[i + 2] = uint8_t(rgba >> 8);
+        pixels[i + 3] = uint8_t(rgba);
+    }
+    engine::RefPtr<engine::Image> image(engine::Image::createWithPixels(width, height, std::move(pixels)));
+    image->saveToFile(dir.file(name));
+}
+
+void copySkeleton(const testsupport::TempDir& dir, const std::string& name)
+{
+    std::filesystem::path from = testsupport::sampleContentDir() / "serve" / "GDT";
+    for (const char* ext : {".json", ".atlas", ".png"})
+        std::filesystem::copy_file(from / (name + ext), dir.path() / (name + ext), std::filesystem::copy_options::overwrite_existing);
+}
 
 void writeArchive(const testsupport::TempDir& dir, const std::map<std::string, std::string>& scenes, const std::string& systemDat)
 {

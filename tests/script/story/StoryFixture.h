@@ -17,6 +17,11 @@ namespace storytest {
 // icons) and "t2"; a "default" icon of two frames every 30 frames.
 extern const char* const kSystemDat;
 
+// A picture of one colour (0xRRGGBBAA) in the archive's folder.
+void writePicture(const testsupport::TempDir& dir, const std::string& name, int width, int height, uint32_t rgba);
+// Copies a generated skeleton (json, atlas, page) of the sample content into the folder.
+void copySkeleton(const testsupport::TempDir& dir, const std::string& name);
+
 // Writes an archive of the given scenes (name -> text), in map order.
 void writeArchive(const testsupport::TempDir& dir, const std::map<std::string, std::string>& scenes,
                   const std::string& systemDat = kSystemDat);

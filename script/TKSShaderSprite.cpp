@@ -1,0 +1,43 @@
+#include "script/TKSShaderSprite.h"
+
+#include "engine/FileUtils.h"
+#include "engine/render/GL.h"
+#include "engine/render/Program.h"
+
+bool TKSShaderSprite::loadShaderProgram(const std::string& file)
+{
+    setFragmentSource(file);
+    return initShader();
+}
+
+bool TKSShaderSprite::initShader()
+{
+    usable_ = false;
+    if (!engine::FileUtils::isConfinedRelativePath(fragmentSource_) || !engine::FileUtils::shared().isFileExist(fragmentSource_))
+        return false;
+    if (engine::gl::available()) {
+        engine::RefPtr<engine::Program> program(engine::Program::createWithFragmentFile(fragmentSource_));
+        if (!program) return false;
+        setProgram(program.get());
+    }
+    usable_ = true;
+    buildCustomUniforms();
+    return true;
+}
+
+void TKSShaderSprite::startTimer()
+{
+    elapsed_ = 0;
+    setBlendFunc({770, 771});
+    scheduleUpdate();
+}
+
+void TKSShaderSprite::complete()
+{
+    if (completed_) return;
+    completed_ = true;
+    unscheduleUpdate();
+    engine::RefPtr<TKSShaderSprite> keep(this);
+    auto done = std::move(done_);
+    if (done) done();
+}
