@@ -158,10 +158,12 @@ TEST_F(ScriptLayerTest, HandOverAfterTheStory)
         {"story-only area", "Bras_0003", nullptr, MainLayer::kPageQuestMap},
         {"album", nullptr, "Bras_0003_story", MainLayer::kPageAlbum},
         {"album scene missing from the archive", nullptr, "Bras_0099_story", MainLayer::kPageAlbum},
+        {"scene whose files exist but whose text does not", nullptr, "Bras_0013_story", MainLayer::kPageAlbum},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GlobalConfig::sharedObject()->storyBlock = nullptr;
+        fs::remove_all(library / "GDT_script");
         if (c.area) ASSERT_NE(chooseArea(c.area), nullptr);
         RefPtr<ScriptLayer> layer(openScene(c.area ? storyScene() : albumScene("GDT_script", c.album, 3)));
         ASSERT_NE(layer, nullptr);
@@ -178,6 +180,8 @@ TEST_F(ScriptLayerTest, HandOverAfterTheStory)
         ProbePage* next = waitForPage(c.expectedPage);
         ASSERT_NE(next, nullptr);
         ASSERT_NE(next->params, nullptr);
+        if (c.album && std::string(c.album) == "Bras_0013_story")
+            EXPECT_TRUE(fs::exists(library / "GDT_script" / "chara_b.png"));
         if (c.expectedPage == MainLayer::kPageAlbum) EXPECT_EQ(next->params->getInt("lastPage"), 3);
         else EXPECT_EQ(next->params->getString("target"), "Bras");
         EXPECT_EQ(GlobalConfig::sharedObject()->storyBlock, nullptr);

@@ -48,7 +48,8 @@ TEST_F(StoryPagesTest, StoryListShowsTheOpenedLinesInOrder)
         EXPECT_TRUE(driver.isFrameVisible("story_base.png") || driver.findByFrame("story_base.png") != nullptr);
     }
     // All five: the last one 95 × 4 below the first.
-    EXPECT_FLOAT_EQ(driver.findByFrame("story_Tarquel.png")->convertToWorldSpace({80, 28}).y, 150);
+    Node* last = driver.findByFrame("story_Tarquel.png");
+    EXPECT_FLOAT_EQ(last->convertToWorldSpace({0, last->contentSize().height / 2}).y, 150);
 }
 
 TEST_F(StoryPagesTest, TappingALineOpensItsQuestMap)

@@ -43,6 +43,8 @@ void StoryPagesTest::SetUp()
     parties.Parse("[[1, 2, 3, 0, 0], [2, 0, 0, 0, 0], [0, 0, 0, 0, 0]]");
     config->party = TKSutil::json2array(parties);
     SpriteFrameCache::shared().addSpriteFramesWithFile("GDT_images.plist");
+    // The quest map's atlas, which the blocks' lock comes from.
+    SpriteFrameCache::shared().addSpriteFramesWithFile("story_images.plist");
 }
 
 void StoryPagesTest::TearDown()
