@@ -81,10 +81,11 @@ ScriptLayer::ScriptLayer(std::string key, std::string mode, std::string albumSce
 ScriptLayer::~ScriptLayer()
 {
     NotificationCenter::shared().removeAllObservers(this);
-    if (launcher_) {
-        launcher_->setDelegate(nullptr);
-        launcher_->stopLauncher();
-    }
+    if (!launcher_) return;
+    launcher_->setDelegate(nullptr);
+    // Stopping unschedules every update of the script priorities, the next scene's included:
+    // a launcher stopped at the story's end is not stopped again once that scene runs.
+    if (!finished_) launcher_->stopLauncher();
 }
 
 std::string ScriptLayer::sceneName() const
