@@ -62,6 +62,18 @@ std::string readFile(const fs::path& path)
     return text.str();
 }
 
+// Counts the frames it is updated in, at the priority the story's own commands use.
+class FrameCounter : public Node {
+public:
+    int frames = 0;
+    void onEnter() override
+    {
+        Node::onEnter();
+        scheduleUpdate(1000);
+    }
+    void update(float) override { ++frames; }
+};
+
 } // namespace
 
 class ScriptLayerTest : public StoryPagesTest {
@@ -72,6 +84,8 @@ protected:
         SceneRoutes::registerRoute(SceneRoutes::kBattle, [this](Dictionary* params) -> Scene* {
             battleParams = params ? RefPtr<Dictionary>(params->copy()) : nullptr;
             battleScene = Scene::create();
+            counter = makeAutoreleased<FrameCounter>();
+            battleScene->addChild(counter.get());
             return battleScene.get();
         });
     }
@@ -101,6 +115,7 @@ protected:
 
     RefPtr<Dictionary> battleParams;
     RefPtr<Scene> battleScene;
+    RefPtr<FrameCounter> counter;
 };
 
 // The story of a battle area: downloaded, played by taps and a choice, then the battle with
@@ -140,6 +155,14 @@ TEST_F(ScriptLayerTest, BattleAreaStoryEndsInItsBattle)
     EXPECT_EQ(battleParams->getInt("partyIdx"), 1);
     EXPECT_EQ(battleParams->getString("areaId"), "Bras_0002");
     EXPECT_FALSE(NotificationCenter::shared().hasObserver(layer.get(), GDTDownloader::kNotification));
+    // The story scene goes for good while the battle runs, and the battle keeps running.
+    driver.advanceTime(1);
+    EXPECT_EQ(layer->refCount(), 1u);
+    layer = nullptr;
+    driver.advanceFrames(3);
+    const int before = counter->frames;
+    driver.advanceFrames(5);
+    EXPECT_EQ(counter->frames, before + 5);
 }
 
 // Where the story ends: without a battle route the battle's stand-in is the main scene, which
