@@ -3,6 +3,7 @@
 #include "battle/StoryBlock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/KeyEvents.h"
 #include "engine/MenuItem.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
@@ -18,6 +19,7 @@
 #include "main/MainLayer.h"
 #include "net/GDTDownloader.h"
 #include "net/GdtHttpRequest.h"
+#include "script/MessageBacklog.h"
 #include "script/ScriptLauncher.h"
 #include "state/GlobalConfig.h"
 
@@ -172,6 +174,7 @@ void ScriptLayer::startStory()
     launcher_ = launcher;
     addButtons();
     schedule("modes", [this](float dt) { showModes(dt); });
+    NotificationCenter::shared().addObserver(this, [this](Ref* event) { keyEvent(event); }, kKeyNotification);
 
     launcher_->requestScript(sceneName());
     launcher_->playNext();
@@ -234,6 +237,36 @@ void ScriptLayer::toggle(MenuItemToggle* pressed, MenuItemToggle* other, bool sk
     setState(other, false);
 }
 
+void ScriptLayer::keyEvent(Ref* event)
+{
+    std::string key;
+    bool down = false;
+    if (!readKey(event, key, down) || !launcher_ || finished_ || ready_ != 1) return;
+    if (key == kKeyControl) {
+        // Skips while held; a skip the player switched on by button stays on.
+        if (down && !launcher_->getSkipMode()) {
+            launcher_->setSkipMode(true);
+            skipHeld_ = true;
+        } else if (!down && skipHeld_) {
+            launcher_->setSkipMode(false);
+            skipHeld_ = false;
+        }
+        return;
+    }
+    if (!down) return;
+    if (key == kKeySpace || key == kKeyReturn) {
+        // As a tap on the stage: the backlog closes first, choices wait for a tap on them.
+        if (MessageBacklog* backlog = launcher_->getBacklog(); backlog && backlog->isOpen()) backlog->close();
+        else if (launcher_->getState() != ScriptLauncher::Choosing) launcher_->playNext();
+    } else if (key == kKeyA && auto_) {
+        toggle(auto_, skip_, false);
+    } else if (key == kRightClick) {
+        // As a two-finger tap: only while no command holds the stage.
+        Node* system = launcher_->getSystemArea();
+        if (system && launcher_->getState() <= ScriptLauncher::Typing) system->setVisible(!system->isVisible());
+    }
+}
+
 void ScriptLayer::showModes(float)
 {
     // The launcher leaves skip or auto by itself (unread text, a choice, the other mode), and the
@@ -249,6 +282,7 @@ void ScriptLayer::scriptComplete()
     finished_ = true;
     if (launcher_) launcher_->stopLauncher();
     unschedule("modes");
+    NotificationCenter::shared().removeObserver(this, kKeyNotification);
     GlobalConfig* config = GlobalConfig::sharedObject();
     if (mode_ == kModeAlbum) {
         Scene* album = MainLayer::scene(MainLayer::kPageAlbum);

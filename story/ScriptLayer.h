@@ -70,6 +70,9 @@ private:
     void handOver(engine::Scene* next);
     void toggle(engine::MenuItemToggle* pressed, engine::MenuItemToggle* other, bool skip);
     void showModes(float dt);
+    // Desktop controls: Space or Return as a tap on the stage, Control skips while held, A
+    // switches auto, the right button hides and shows the windows.
+    void keyEvent(engine::Ref* event);
 
     engine::RefPtr<ScriptLauncher> launcher_;
     std::string key_;
@@ -83,4 +86,5 @@ private:
     bool scheduled_ = false;
     bool observing_ = false;
     bool finished_ = false;
+    bool skipHeld_ = false;
 };

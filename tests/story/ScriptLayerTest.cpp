@@ -3,6 +3,7 @@
 #include "battle/StoryBlock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/KeyEvents.h"
 #include "engine/MenuItem.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
@@ -383,4 +384,61 @@ TEST_F(ScriptLayerTest, LeavingDuringTheDownloadStopsListening)
     driver.advanceFrames(2);
     EXPECT_EQ(layer->readyFlag(), 0);
     EXPECT_EQ(layer->launcher(), nullptr);
+}
+
+// Desktop controls beside the touches: A switches auto, the right button hides and shows the
+// windows, Control skips only while held, Space and Return go on like a tap on the stage.
+TEST_F(ScriptLayerTest, DesktopKeys)
+{
+    ASSERT_NE(chooseArea("Bras_0003"), nullptr);
+    RefPtr<ScriptLayer> layer(openScene(storyScene()));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(driver.waitForText("城の門が見えてきた。", 5));
+    driver.advanceTime(0.5);
+    ScriptLauncher* launcher = layer->launcher();
+    struct Step {
+        const char* key;
+        bool down;
+        bool autoOn;
+        bool skipOn;
+        bool windowsShown;
+    };
+    const Step steps[] = {
+        {kKeyA, true, true, false, true},
+        {kKeyA, false, true, false, true},
+        {kKeyA, true, false, false, true},
+        {kRightClick, true, false, false, false},
+        {kRightClick, true, false, false, true},
+        {"b", true, false, false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.key) + (step.down ? " down" : " up"));
+        postKey(step.key, step.down);
+        driver.advanceFrames(1);
+        EXPECT_EQ(launcher->getAutoMode(), step.autoOn);
+        EXPECT_EQ(layer->autoButton()->selectedIndex(), step.autoOn ? 1u : 0u);
+        EXPECT_EQ(launcher->getSkipMode(), step.skipOn);
+        EXPECT_EQ(launcher->getSystemArea()->isVisible(), step.windowsShown);
+        EXPECT_TRUE(driver.isTextVisible("城の門が見えてきた。") || !step.windowsShown);
+    }
+    // Return goes on to the next message (after the stage's shake); Space completes its typing.
+    postKey(kKeyReturn, true);
+    driver.advanceFrames(1);
+    EXPECT_FALSE(driver.isTextVisible("城の門が見えてきた。"));
+    ASSERT_TRUE(playUntil([&] { return launcher->getState() == ScriptLauncher::Typing; }, 10));
+    postKey(kKeySpace, true);
+    driver.advanceFrames(2);
+    EXPECT_TRUE(driver.isTextVisible("何かがいる……！"));
+    EXPECT_EQ(launcher->getState(), ScriptLauncher::Ready);
+
+    postKey(kKeyControl, true);
+    driver.advanceFrames(1);
+    EXPECT_TRUE(launcher->getSkipMode() || !storyLayer());
+    if (storyLayer()) {
+        EXPECT_EQ(layer->skipButton()->selectedIndex(), 1u);
+        postKey(kKeyControl, false);
+        driver.advanceFrames(1);
+        EXPECT_FALSE(launcher->getSkipMode());
+        EXPECT_EQ(layer->skipButton()->selectedIndex(), 0u);
+    }
 }
