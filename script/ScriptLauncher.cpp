@@ -218,7 +218,10 @@ void ScriptLauncher::stepOnce()
         return;
     }
     engine::TextureCache::shared().removeUnusedTextures();
+    auto& scheduler = engine::Scheduler::shared();
+    std::erase_if(runningCommands_, [&](const engine::RefPtr<ITKSScript>& c) { return !scheduler.isUpdateScheduled(c.get()); });
     command->play(this);
+    if (scheduler.isUpdateScheduled(command)) runningCommands_.emplace_back(command);
     if (delegate_) delegate_->scriptStep(command);
     command->release();
 }
@@ -363,7 +366,8 @@ void ScriptLauncher::stopLauncher()
 {
     enabled_ = false;
     unscheduleAllSelectors();
-    engine::Scheduler::shared().unscheduleAllWithMinPriority(1000);
+    for (auto& command : runningCommands_) engine::Scheduler::shared().unscheduleUpdate(command.get());
+    runningCommands_.clear();
     engine::NotificationCenter::shared().removeAllObservers(this);
     // Running effects end where they would have ended; the music and the effects stop.
     for (const std::string& id : runningEffects->keys()) TKSeffectcommand::finishEffect(this, id);

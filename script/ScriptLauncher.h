@@ -5,6 +5,7 @@
 #include "engine/Geometry.h"
 #include "engine/Layer.h"
 #include "engine/RenderTexture.h"
+#include "script/ITKSScript.h"
 
 #include <rapidjson/document.h>
 
@@ -210,6 +211,9 @@ private:
     void wheelTurned(engine::Ref* turn);
 
     engine::RefPtr<MessageBacklog> backlog_;
+    // Commands of this launcher that still run per frame, so stopping this launcher stops
+    // them and not those of another launcher that has started meanwhile.
+    std::vector<engine::RefPtr<ITKSScript>> runningCommands_;
     bool inPlayNext_ = false;
     bool playNextAgain_ = false;
 };

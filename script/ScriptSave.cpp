@@ -1,11 +1,13 @@
 // Saving the running story and resuming it from a save.
 #include "script/ScriptLauncher.h"
 
+#include "engine/Label.h"
 #include "engine/RenderTexture.h"
 #include "engine/audio/AudioEngine.h"
 #include "script/ITKSScript.h"
 #include "script/ImageLayer.h"
 #include "script/SaveObject.h"
+#include "script/TextPlayer.h"
 #include "script/commands/TKSselect.h"
 #include "script/util/TKSutil.h"
 
@@ -81,10 +83,25 @@ void ScriptLauncher::loadData(SaveObject* save)
     }
     // A story saved at a choice does not save again when that choice shows again.
     long resume = position_;
+    bool atChoice = false;
     if (ITKSScript* probe = parseNext()) {
-        if (dynamic_cast<TKSselect*>(probe)) saveOnSelect_ = false;
+        if (dynamic_cast<TKSselect*>(probe)) saveOnSelect_ = false, atChoice = true;
         probe->release();
     }
+    // Text of the story shown before the load must not stay; a choice comes back with the
+    // message it was asked under (the message itself is not run again).
+    for (auto& layer : textLayers_) {
+        if (engine::Label* field = layer->getTextField()) field->setString("");
+        if (engine::Label* name = layer->getLabelField()) name->setString("");
+        layer->waitIconVisible("");
+        layer->setVisible(false);
+    }
+    if (atChoice && defaultMessage_ && defaultMessage_->getTextField()) {
+        defaultMessage_->getTextField()->setString(save->getSaveComment());
+        defaultMessage_->getTextField()->setColor(defaultMessage_->getAlreadyFontColor());
+        defaultMessage_->setVisible(true);
+    }
+    lastMessage_ = save->getSaveComment();
     position_ = resume;
     lineBase_ = save->getSceneIdx();
     lineCount_ = 0;

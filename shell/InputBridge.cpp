@@ -1,5 +1,7 @@
 #include "shell/InputBridge.h"
 
+#include "engine/FunctionKeys.h"
+
 #include "engine/Director.h"
 #include "engine/TextField.h"
 #include "engine/TextInput.h"
@@ -160,6 +162,8 @@ void InputBridge::handleKey(const SDL_Keysym& key)
     case SDLK_RIGHT: input.moveCaret(engine::CaretMove::Right); break;
     case SDLK_HOME: input.moveCaret(engine::CaretMove::Home); break;
     case SDLK_END: input.moveCaret(engine::CaretMove::End); break;
+    case SDLK_F5: engine::postFunctionKey("f5"); break;
+    case SDLK_F9: engine::postFunctionKey("f9"); break;
     case SDLK_v:
         if (control && input.isActive() && SDL_HasClipboardText()) {
             char* text = SDL_GetClipboardText();

@@ -12,6 +12,8 @@ class ScriptLauncher;
 class StoryHost : public engine::Node, public IScriptLauncherDelegate {
 public:
     static constexpr const char* kEndText = "END";
+    static constexpr int kEndTag = 1;
+    static constexpr int kNoticeTag = 2;
 
     // None when the folder holds no usable system.dat.
     static StoryHost* create(const std::string& dataDir, const std::string& scene);
@@ -23,7 +25,17 @@ public:
     int steps() const { return steps_; }
     bool completed() const { return completed_; }
 
+    // Quick save and load (F5, F9): one slot per story folder in the writable directory.
+    // False when nothing could be written or read.
+    bool quickSave();
+    bool quickLoad();
+    std::string slotPath() const;
+    static constexpr const char* kSavedText = "保存しました";
+    static constexpr const char* kLoadedText = "読み込みました";
+    static constexpr const char* kNoSaveText = "保存がありません";
+
     void onEnter() override;
+    void onExit() override;
     void scriptStep(ITKSScript* script) override { ++steps_; }
     void autoSave() override { ++autoSaves_; }
     void showSelect() override { ++selects_; }
@@ -31,7 +43,10 @@ public:
 
 private:
     ScriptLauncher* launcher_ = nullptr;
+    void notice(const std::string& text);
+
     std::string scene_;
+    std::string dataDir_;
     bool started_ = false;
     bool completed_ = false;
     int autoSaves_ = 0;

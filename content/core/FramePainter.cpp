@@ -329,10 +329,13 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         c.fillRoundRect(1, 1, width - 2.0f, height - 2.0f, 4, Canvas::solid({255, 255, 255, 255}));
         c.strokeRoundRect(1, 1, width - 2.0f, height - 2.0f, 4, 2, {146, 110, 30, 255});
     } else if (kind == "mask") {
-        // Opaque grey levels: a mask transition reveals the picture from dark to light.
+        // Opaque grey levels: a mask transition reveals the picture from dark to light, from
+        // the centre outwards ("mask") or from left to right ("mask.linear").
+        bool linear = contains(style, "linear");
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                float d = std::hypot(x + 0.5f - width / 2.0f, y + 0.5f - height / 2.0f) / std::hypot(width / 2.0f, height / 2.0f);
+                float d = linear ? (x + 0.5f) / width
+                                 : std::hypot(x + 0.5f - width / 2.0f, y + 0.5f - height / 2.0f) / std::hypot(width / 2.0f, height / 2.0f);
                 uint8_t v = static_cast<uint8_t>(std::clamp(d, 0.0f, 1.0f) * 255);
                 c.blend(x, y, {v, v, v, 255}, 1.0f);
             }

@@ -6,6 +6,7 @@
 #include "content/core/FixedTexts.h"
 #include "content/core/FramePainter.h"
 #include "content/core/ImageCodec.h"
+#include "content/core/MovieMaker.h"
 #include "content/core/SafeName.h"
 #include "content/core/TextPainter.h"
 #include "content/core/VersionFile.h"
@@ -163,9 +164,41 @@ void ContentPlan::buildJobs()
 
     for (const auto& [name, text] : maps_)
         textJob({inSet(name)}, {text});
-    for (const ScriptSet& set : scriptSets_)
+    for (const ScriptSet& set : scriptSets_) {
         textJob({inSet("system.dat", set.name), inSet("scriptDatas.dat", set.name), inSet("scriptPoints.dat", set.name)},
                 {set.systemDat, set.scriptDatas, set.scriptPoints});
+        for (const ParticleSpec& p : set.particles)
+            textJob({inSet(p.name, set.name)}, {particlePlist(p)});
+        for (size_t i = 0; i < set.movies.size(); ++i) {
+            const MovieSpec& movie = set.movies[i];
+            std::string path = inSet(movie.name, set.name);
+            jobs_.push_back({{path}, [movie, path, tag = set.name + "_movie" + std::to_string(i)](Context& c) {
+                                 return Outputs{{path, encodeMovie(movie, c.workDir, tag)}};
+                             },
+                             static_cast<int>(movie.seconds * 40)});
+        }
+        for (const std::string& figure : set.figures) {
+            FigureSpec f{figure, FigureKind::Character, {200, 90, 110, 255}, {250, 220, 120, 255}, {}, {}};
+            std::vector<std::string> paths = {inSet(figure + ".json", set.name), inSet(figure + ".atlas", set.name), inSet(figure + ".png", set.name)};
+            jobs_.push_back({paths, [f, paths](Context&) {
+                                 FigureFiles files = buildFigure(f);
+                                 return Outputs{{paths[0], bytesOf(files.skeletonJson)}, {paths[1], bytesOf(files.atlasText)}, {paths[2], files.pagePng}};
+                             }});
+        }
+        for (const auto& [atlas, frames] : set.atlases) {
+            std::vector<std::string> paths = {inSet(atlas + ".plist", set.name), inSet(atlas + ".png", set.name)};
+            jobs_.push_back({paths, [atlas = atlas, frames = frames, paths](Context& c) {
+                                 std::vector<Canvas> drawn;
+                                 for (const PictureEntry& e : frames)
+                                     drawn.push_back(paintPicture(c.text, e.name, e.width, e.height, e.style, e.caption));
+                                 std::vector<std::pair<std::string, const Canvas*>> named;
+                                 for (size_t i = 0; i < frames.size(); ++i)
+                                     named.push_back({frames[i].name, &drawn[i]});
+                                 PackedAtlas packed = packAtlas(named);
+                                 return Outputs{{paths[0], bytesOf(atlasPlist(packed, atlas + ".png"))}, {paths[1], encodePng(packed.texture)}};
+                             }});
+        }
+    }
 
     for (auto& [set, names] : setFiles_) {
         std::sort(names.begin(), names.end());

@@ -60,8 +60,6 @@ SceneScan scanScene(const std::string& scene, const std::string& text)
         }
         if (command == "external")
             throw ContentError(where + ": @@external stops the story with no way to resume it");
-        if (command == "layercommand" && !(params.HasMember("wait") && params["wait"].IsBool() && !params["wait"].GetBool()))
-            throw ContentError(where + ": @@layercommand needs \"wait\": false, or the story never continues");
         if (command == "if")
             ++ifDepth;
         if (command == "endif" && --ifDepth < 0)
@@ -98,6 +96,19 @@ SceneScan scanScene(const std::string& scene, const std::string& text)
     return scan;
 }
 
+// A composite picture "base+++a_b.png" is made when the set has the base image
+// "base+0_a.png" and the atlas "base.plist" of the other parts.
+bool compositeMade(const std::string& name, const std::set<std::string>& available)
+{
+    size_t mark = name.find("+++");
+    if (mark == std::string::npos)
+        return false;
+    std::string base = name.substr(0, mark);
+    size_t end = name.find_first_of("_.", mark + 3);
+    std::string first = name.substr(mark + 3, end == std::string::npos ? std::string::npos : end - mark - 3);
+    return available.count(base + "+0_" + first + ".png") && available.count(base + ".plist");
+}
+
 void requireMembers(const rapidjson::Value& object, std::initializer_list<const char*> keys, const std::string& where)
 {
     for (const char* key : keys)
@@ -116,14 +127,85 @@ ScriptSet loadScriptSet(const std::string& folder, const std::string& name)
     fs::path root(folder);
 
     Manifest pictures = parseManifest(readText(root / "pictures.txt"), name + "/pictures.txt");
+    std::set<std::string> available;
     for (PictureEntry& p : pictures.pictures) {
+        if (p.placement == Placement::Frame) {
+            // Frames of the set's own atlas: found by frame name, the atlas is the set file.
+            requireSafeSetFileName(p.atlas + ".plist", "atlas");
+            set.atlases[p.atlas].push_back(p);
+            available.insert(p.atlas + ".plist");
+            continue;
+        }
         if (p.placement != Placement::SetFile)
-            throw ContentError(name + "/pictures.txt: story pictures are set files (\"gdt\" lines)");
+            throw ContentError(name + "/pictures.txt: story pictures are set files (\"gdt\" lines) or frames of the set's atlases");
         set.pictures.push_back(p);
     }
-    std::set<std::string> available;
     for (auto& p : set.pictures)
         available.insert(p.name);
+    if (fs::exists(root / "extras.txt")) {
+        std::istringstream in(readText(root / "extras.txt"));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string kind, file;
+            if (line.empty() || line[0] == '#')
+                continue;
+            if (!(words >> kind >> file))
+                throw ContentError(name + "/extras.txt: expected \"KIND NAME ...\"");
+            if (kind == "movie") {
+                MovieSpec movie;
+                movie.name = file;
+                if (!(words >> movie.seconds) || movie.seconds <= 0 || movie.seconds > 30)
+                    throw ContentError(name + "/extras.txt: a movie needs its length in seconds (up to 30)");
+                requireSafeSetFileName(file, "movie");
+                set.movies.push_back(movie);
+                available.insert(file);
+            } else if (kind == "particle") {
+                ParticleSpec particle;
+                particle.name = file;
+                std::string style;
+                if (!(words >> particle.texture) || !available.count(particle.texture))
+                    throw ContentError(name + "/extras.txt: particle " + file + " needs a texture that pictures.txt makes");
+                if (words >> style && style == "rain") {
+                    // Drops falling from the top edge across the whole width.
+                    particle.maxParticles = 160;
+                    particle.angle = 270;
+                    particle.angleVariance = 4;
+                    particle.speed = 420;
+                    particle.speedVariance = 60;
+                    particle.gravityY = -200;
+                    particle.sourceVarianceX = 500;
+                    particle.sourceVarianceY = 0;
+                    particle.lifespan = 1.8;
+                    particle.startSize = 14;
+                    particle.finishSize = 12;
+                    particle.start[0] = 0.7, particle.start[1] = 0.8, particle.start[2] = 1.0, particle.start[3] = 0.8;
+                    particle.finish[0] = 0.7, particle.finish[1] = 0.8, particle.finish[2] = 1.0, particle.finish[3] = 0.3;
+                    particle.blendDestination = 771;
+                }
+                requireSafeSetFileName(file, "particle");
+                set.particles.push_back(particle);
+                available.insert(file);
+            } else if (kind == "figure") {
+                requireSafeSetFileName(file + ".json", "figure");
+                set.figures.push_back(file);
+                available.insert(file + ".atlas");
+                available.insert(file + ".json");
+            } else {
+                throw ContentError(name + "/extras.txt: unknown kind \"" + kind + "\"");
+            }
+        }
+    }
+    // Names scenes use on purpose although the set does not make them (a story going on
+    // without a missing file).
+    std::set<std::string> absent;
+    if (fs::exists(root / "absent.txt")) {
+        std::istringstream in(readText(root / "absent.txt"));
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] != '#')
+                absent.insert(line);
+    }
     {
         std::istringstream in(readText(root / "sounds.txt"));
         std::string line;
@@ -195,6 +277,20 @@ ScriptSet loadScriptSet(const std::string& folder, const std::string& name)
             throw ContentError(name + "/system.json names \"" + f + "\", which the set does not make");
     set.unique = {"system.dat", "scriptDatas.dat", "scriptPoints.dat"};
     set.unique.insert(set.unique.end(), systemFiles.begin(), systemFiles.end());
+    // Files no scene line names but the named ones need: skeleton pages, atlas pages, particle
+    // textures, the base pictures of composites.
+    for (const std::string& figure : set.figures)
+        for (const char* ext : {".json", ".atlas", ".png"})
+            set.unique.push_back(figure + ext);
+    for (auto& [atlas, frames] : set.atlases) {
+        set.unique.push_back(atlas + ".plist");
+        set.unique.push_back(atlas + ".png");
+    }
+    for (const ParticleSpec& particle : set.particles)
+        set.unique.push_back(particle.texture);
+    for (const PictureEntry& p : set.pictures)
+        if (p.name.find('+') != std::string::npos)
+            set.unique.push_back(p.name);
 
     // A splice that reaches its own scene again would expand for ever.
     for (auto& [scene, scan] : scans) {
@@ -212,7 +308,7 @@ ScriptSet loadScriptSet(const std::string& folder, const std::string& name)
     }
     for (auto& [scene, scan] : scans) {
         for (const std::string& f : scan.files)
-            if (!available.count(f))
+            if (!available.count(f) && !absent.count(f) && !compositeMade(f, available))
                 throw ContentError("scene " + scene + " names \"" + f + "\", which the set " + name + " does not make");
         for (const std::string& c : scan.calls)
             if (!scans.count(c))
@@ -223,7 +319,9 @@ ScriptSet loadScriptSet(const std::string& folder, const std::string& name)
         while (!todo.empty()) {
             std::string s = todo.back();
             todo.pop_back();
-            files.insert(scans[s].files.begin(), scans[s].files.end());
+            for (const std::string& f : scans[s].files)
+                if (!absent.count(f))
+                    files.insert(f);
             for (const std::string& c : scans[s].calls)
                 if (seen.insert(c).second)
                     todo.push_back(c);

@@ -1,6 +1,7 @@
 #include "content/core/SoundSynth.h"
 
 #include "content/core/ContentError.h"
+#include "content/core/ExternalTool.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -117,26 +118,10 @@ std::vector<uint8_t> wavFile(const std::vector<int16_t>& samples, int rate)
     return out;
 }
 
-std::string findLame()
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/lame";
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
 
 std::vector<uint8_t> encodeMp3(const std::vector<int16_t>& samples, const std::string& workDir, const std::string& tag)
 {
-    const std::string lame = findLame();
+    const std::string lame = findProgram("lame");
     if (lame.empty())
         throw ContentError("the MP3 encoder \"lame\" is not installed (install the Debian package lame)");
     namespace fs = std::filesystem;
@@ -149,21 +134,13 @@ std::vector<uint8_t> encodeMp3(const std::vector<int16_t>& samples, const std::s
         if (!out)
             throw ContentError("cannot write " + wav.string());
     }
-    std::vector<std::string> args = {lame, "--quiet", "-b", "64", "-m", "m", "--noreplaygain", wav.string(), mp3.string()};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, lame.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0)
-        throw ContentError("cannot start lame: " + std::string(std::strerror(rc)));
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    try {
+        runProgram(lame, {lame, "--quiet", "-b", "64", "-m", "m", "--noreplaygain", wav.string(), mp3.string()}, "encoding " + tag);
+    } catch (...) {
+        fs::remove(wav);
+        throw;
     }
     fs::remove(wav);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw ContentError("lame failed while encoding " + tag);
     std::ifstream in(mp3, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();

@@ -1,5 +1,7 @@
 #include "engine/driver/Driver.h"
 
+#include "engine/FunctionKeys.h"
+
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/IdlingResources.h"
@@ -318,6 +320,12 @@ bool Driver::runOne(const Command& command, std::string& failure)
         failure = "no text field takes text input";
         return false;
     case Command::Kind::Key:
+        // Function keys go to the game, not to a text field.
+        if (isFunctionKey(command.text)) {
+            postFunctionKey(command.text);
+            advanceFrames(1);
+            return true;
+        }
         if (pressKey(command.text))
             return true;
         failure = "no text field takes text input";

@@ -1,5 +1,7 @@
 #include "engine/driver/Script.h"
 
+#include "engine/FunctionKeys.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -160,8 +162,8 @@ bool parseLine(std::string_view line, int number, Command& command, std::string&
         problem = "unexpected \"" + std::string(reader.word()) + "\" after " + name;
         return false;
     }
-    if (command.kind == Command::Kind::Key && !isEditingKey(command.text)) {
-        problem = "key \"" + command.text + "\" is none of left right home end backspace delete return";
+    if (command.kind == Command::Kind::Key && !isEditingKey(command.text) && !isFunctionKey(command.text)) {
+        problem = "key \"" + command.text + "\" is none of left right home end backspace delete return f1 … f12";
         return false;
     }
     bool needsWhole = command.kind == Command::Kind::Frames;

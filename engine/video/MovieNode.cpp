@@ -67,6 +67,7 @@ bool MovieNode::init(const std::string& path, Size area)
     setOption(mpv_, "load-unsafe-playlists", "no");
     setOption(mpv_, "audio-display", "no");
     setOption(mpv_, "hwdec", "no");
+    setOption(mpv_, "gpu-hwdec-interop", "no");
     setOption(mpv_, "keep-open", "no");
     setOption(mpv_, "idle", "yes");
     // The sound goes where the game's sound goes; a silent game plays a silent movie.
@@ -122,6 +123,7 @@ void MovieNode::onEnter()
     scheduleUpdate();
     if (started_ || !mpv_) return;
     started_ = true;
+    playing_ = IdlingResources::busy("movie " + path_);
     const char* command[] = {"loadfile", path_.c_str(), nullptr};
     if (mpv_command(mpv_, command) < 0) finish(End::Failed);
 }
@@ -189,6 +191,7 @@ void MovieNode::finish(End how)
 {
     if (ended_) return;
     ended_ = true;
+    playing_.release();
     RefPtr<MovieNode> keep(this);
     unscheduleUpdate();
     if (mpv_) {

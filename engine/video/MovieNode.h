@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/IdlingResources.h"
 #include "engine/Layer.h"
 
 #include <functional>
@@ -58,6 +59,8 @@ private:
     std::string path_;
     EndHandler onEnd_;
     long frames_ = 0;
+    // Play scripts wait for the movie's end as for any real-time work.
+    IdlingResources::Busy playing_;
     bool started_ = false;
     bool ended_ = false;
 };

@@ -45,7 +45,8 @@ TEST(ScriptSet, RefusesScenesWithoutAWayOut)
         {"@@call{\"id\":\"s2\",\"clearAfter\":false}\n", true},
         {"@@call{\"id\":\"s1\",\"clearAfter\":false}\n", false}, // splices itself in
         {"@@external{\"name\":\"x\"}\n", false},
-        {"@@layercommand{\"target\":\"back\"}\n", false},
+        // A waiting layer command ends when its animations end (at once without any).
+        {"@@layercommand{\"target\":\"back\"}\n", true},
     };
     for (auto [text, accepted] : cases) {
         fs::path root = storyFolder(text);

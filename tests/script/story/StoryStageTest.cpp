@@ -156,12 +156,16 @@ TEST_P(TransitionTest, RunsForItsTimeThenShowsTheNewPicture)
     int frames = int(std::lround(c.seconds * 60));
     driver.advanceFrames(frames / 2);
     EXPECT_EQ(state(), ScriptLauncher::Busy);
-    if (c.tag) EXPECT_TRUE(launcher()->getAllImageLayer()->childByTag(c.tag));
+    if (c.tag) {
+        EXPECT_TRUE(launcher()->getAllImageLayer()->childByTag(c.tag));
+    }
     int rest = framesUntilMessage("done\n", frames + 30);
     ASSERT_GE(rest, 0);
     EXPECT_NEAR(frames / 2 + rest, frames, 4);
     EXPECT_TRUE(layer("back")->isVisible());
-    if (c.tag) EXPECT_FALSE(launcher()->getAllImageLayer()->childByTag(c.tag));
+    if (c.tag) {
+        EXPECT_FALSE(launcher()->getAllImageLayer()->childByTag(c.tag));
+    }
 }
 
 TEST_P(TransitionTest, EndsAtOnceInSkipMode)
@@ -444,6 +448,23 @@ TEST_F(StageTest, ParticleStartsStopsAndIgnoresMissingFiles)
     tapCentre();
     EXPECT_EQ(message(), "missing\n");
     EXPECT_TRUE(launcher()->getParticleArea()->children().empty());
+}
+
+} // namespace
+} // namespace storytest
+
+namespace storytest {
+namespace {
+
+// A story left for another (a scene replacing a scene) stops only its own commands.
+TEST_F(StageTest, StoppingAnOldLauncherLeavesTheNewOnesCommandsRunning)
+{
+    ASSERT_TRUE(play("@@wait{\"time\":5000}\n\told\n"));
+    engine::RefPtr<StoryHost> old(host);
+    host->removeFromParent();
+    ASSERT_TRUE(play("@@image{\"file\":\"bg1.png\",\"target\":\"back\"}\n@@alphafade{\"time\":300}\n\tnew\n"));
+    old->launcher()->stopLauncher();
+    EXPECT_GE(framesUntilMessage("new\n", 40), 15);
 }
 
 } // namespace
