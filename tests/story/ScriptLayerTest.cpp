@@ -132,6 +132,7 @@ TEST_F(ScriptLayerTest, BattleAreaStoryEndsInItsBattle)
     EXPECT_EQ(layer->readyFlag(), 0);
     // The download shows its ring and holds touches; nothing is claimed before it ends.
     ASSERT_TRUE(playUntil([] { return GDTDownloader::getInstance() != nullptr; }));
+    EXPECT_TRUE(playUntil([&] { return driver.isFrameVisible("download_base.png"); }, 10));
     Touch early(1, {905, 480});
     EXPECT_FALSE(layer->touchBegan(&early));
     ASSERT_TRUE(waitForLauncher(layer.get()));
@@ -188,7 +189,9 @@ TEST_F(ScriptLayerTest, HandOverAfterTheStory)
         SCOPED_TRACE(c.name);
         GlobalConfig::sharedObject()->storyBlock = nullptr;
         fs::remove_all(library / "GDT_script");
-        if (c.area) ASSERT_NE(chooseArea(c.area), nullptr);
+        if (c.area) {
+            ASSERT_NE(chooseArea(c.area), nullptr);
+        }
         RefPtr<ScriptLayer> layer(openScene(c.area ? storyScene() : albumScene("GDT_script", c.album, 3)));
         ASSERT_NE(layer, nullptr);
         if (c.area && std::string(c.area) == "Bras_0002") {
@@ -204,10 +207,14 @@ TEST_F(ScriptLayerTest, HandOverAfterTheStory)
         ProbePage* next = waitForPage(c.expectedPage);
         ASSERT_NE(next, nullptr);
         ASSERT_NE(next->params, nullptr);
-        if (c.album && std::string(c.album) == "Bras_0013_story")
+        if (c.album && std::string(c.album) == "Bras_0013_story") {
             EXPECT_TRUE(fs::exists(library / "GDT_script" / "chara_b.png"));
-        if (c.expectedPage == MainLayer::kPageAlbum) EXPECT_EQ(next->params->getInt("lastPage"), 3);
-        else EXPECT_EQ(next->params->getString("target"), "Bras");
+        }
+        if (c.expectedPage == MainLayer::kPageAlbum) {
+            EXPECT_EQ(next->params->getInt("lastPage"), 3);
+        } else {
+            EXPECT_EQ(next->params->getString("target"), "Bras");
+        }
         EXPECT_EQ(GlobalConfig::sharedObject()->storyBlock, nullptr);
     }
 }
@@ -299,7 +306,9 @@ TEST_F(ScriptLayerTest, FailedDownloadsShowTheErrorAndReturnToTheTitle)
         SCOPED_TRACE(c.name);
         titleScenes = 0;
         fs::remove_all(library / "GDT_script");
-        if (c.fault) ASSERT_TRUE(server->fault(c.fault, 100, c.path, 4000));
+        if (c.fault) {
+            ASSERT_TRUE(server->fault(c.fault, 100, c.path, 4000));
+        }
         ASSERT_NE(chooseArea("Bras_0003"), nullptr);
         Director::shared().replaceScene(c.albumKey ? albumScene(c.albumKey, "Bras_0003_story", 1) : storyScene());
         driver.advanceFrames(1);

@@ -42,9 +42,11 @@ TEST_F(StoryPagesTest, StoryListShowsTheOpenedLinesInOrder)
             EXPECT_FLOAT_EQ(at.x, 480);
             EXPECT_FLOAT_EQ(at.y, 530 - 95 * static_cast<float>(i));
         }
-        for (const char* key : all)
-            if (std::find(c.shown.begin(), c.shown.end(), key) == c.shown.end())
+        for (const char* key : all) {
+            if (std::find(c.shown.begin(), c.shown.end(), key) == c.shown.end()) {
                 EXPECT_FALSE(driver.isFrameVisible(std::string("story_") + key + ".png")) << key;
+            }
+        }
         EXPECT_TRUE(driver.isFrameVisible("story_base.png") || driver.findByFrame("story_base.png") != nullptr);
     }
     // All five: the last one 95 × 4 below the first.

@@ -76,7 +76,9 @@ TEST_F(StoryPathScreens, FromTheStoryListThroughAStoryBackToTheQuestMap)
     driver.advanceTime(0.5);
     RefPtr<Image> list = shot("01-story-list");
     // The five buttons are drawn where they are, one below the other.
-    for (int c = 0; c < 5; ++c) EXPECT_GT(litPixels(*list, 400, 520 - 95 * c, 560, 540 - 95 * c), 1000) << c;
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_GT(litPixels(*list, 400, 520 - 95 * c, 560, 540 - 95 * c), 1000) << c;
+    }
 
     ASSERT_NE(chooseArea("Bras_0003"), nullptr);
     Director::shared().replaceScene(SceneRoutes::makeScene(SceneRoutes::kStoryScene, [] {
