@@ -13,6 +13,7 @@
 #include "main/WindowPresenters.h"
 #include "party/PartyPages.h"
 #include "state/GlobalConfig.h"
+#include "story/StoryRoutes.h"
 
 #include <ctime>
 
@@ -31,6 +32,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     registerPartyPages();
     BattleStart::install();
     MemberSelectStart::install();
+    // The story list and the story scenes, reached by page number and by route name.
+    StoryRoutes::install();
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);

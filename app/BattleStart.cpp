@@ -98,11 +98,11 @@ namespace BattleStart {
 
 void install()
 {
-    SceneRoutes::set(SceneRoutes::kTitle, [](Dictionary*) { return TitleLayer::scene(); });
-    SceneRoutes::set(SceneRoutes::kMain, [](Dictionary* params) {
+    SceneRoutes::registerRoute(SceneRoutes::kTitle, [](Dictionary*) { return TitleLayer::scene(); });
+    SceneRoutes::registerRoute(SceneRoutes::kMain, [](Dictionary* params) {
         return MainLayer::scene(params ? params->getInt("page", MainLayer::kPageHome) : MainLayer::kPageHome);
     });
-    SceneRoutes::set(SceneRoutes::kBattle, [](Dictionary* params) { return BattleLayer::scene(params); });
+    SceneRoutes::registerRoute(SceneRoutes::kBattle, [](Dictionary* params) { return BattleLayer::scene(params); });
     driver::registerGameCommand("battle", [](const std::vector<std::string>& words, std::string& failure) {
         int party = 0, support = 0;
         if (words.size() < 2 || words.size() > 3 || !toInt(words[1], party) || (words.size() == 3 && !toInt(words[2], support))) {

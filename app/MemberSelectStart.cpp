@@ -25,7 +25,7 @@ std::string& outcome()
 
 void startBattle(const std::string& areaId)
 {
-    if (!SceneRoutes::has(SceneRoutes::kBattle)) {
+    if (!SceneRoutes::hasRoute(SceneRoutes::kBattle)) {
         outcome() = "no battle";
         return;
     }
@@ -34,7 +34,7 @@ void startBattle(const std::string& areaId)
     RefPtr<Dictionary> params(Dictionary::create());
     params->setInt("partyIdx", static_cast<int>(config->partyIdx));
     params->setString("areaId", areaId);
-    Scene* battle = SceneRoutes::make(SceneRoutes::kBattle, params.get());
+    Scene* battle = SceneRoutes::makeScene(SceneRoutes::kBattle, params.get());
     outcome() = battle ? "battle" : "no battle";
     if (battle) Director::shared().replaceScene(TransitionCrossFade::create(0.5f, battle));
 }

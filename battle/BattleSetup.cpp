@@ -186,7 +186,7 @@ void BattleLayer::post(Dictionary* command, void (BattleLayer::*handler)(Ref*))
 
 void BattleLayer::errorRestart()
 {
-    Scene* title = SceneRoutes::make(SceneRoutes::kTitle);
+    Scene* title = SceneRoutes::makeScene(SceneRoutes::kTitle);
     if (title) Director::shared().replaceScene(TransitionCrossFade::create(1.0f, title));
 }
 

@@ -56,6 +56,12 @@ size_t NotificationCenter::observerCount(const std::string& name) const
                                              [&](const auto& o) { return o->name == name; }));
 }
 
+bool NotificationCenter::hasObserver(const Ref* target, const std::string& name) const
+{
+    return std::any_of(observers_.begin(), observers_.end(),
+                       [&](const auto& o) { return o->target == target && o->name == name && !o->removed; });
+}
+
 void NotificationCenter::clear()
 {
     for (auto& o : observers_) o->removed = true;

@@ -26,6 +26,7 @@ public:
     void post(const std::string& name, Ref* object = nullptr);
 
     size_t observerCount(const std::string& name) const;
+    bool hasObserver(const Ref* target, const std::string& name) const;
     // Forgets every observer (tests start from a clean centre).
     void clear();
 

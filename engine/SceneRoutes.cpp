@@ -5,31 +5,40 @@
 namespace engine::SceneRoutes {
 namespace {
 
-std::map<std::string, Maker>& table()
+std::map<std::string, Maker>& makers()
 {
-    static std::map<std::string, Maker> makers;
-    return makers;
+    static std::map<std::string, Maker> table;
+    return table;
 }
 
 } // namespace
 
-void set(const std::string& name, Maker maker)
+void registerRoute(const std::string& name, Maker maker)
 {
-    if (maker)
-        table()[name] = std::move(maker);
-    else
-        table().erase(name);
+    if (!maker) {
+        makers().erase(name);
+        return;
+    }
+    makers()[name] = std::move(maker);
 }
 
-bool has(const std::string& name)
+void unregisterRoute(const std::string& name)
 {
-    return table().count(name) > 0;
+    makers().erase(name);
 }
 
-Scene* make(const std::string& name, Dictionary* params)
+bool hasRoute(const std::string& name)
 {
-    auto found = table().find(name);
-    return found == table().end() ? nullptr : found->second(params);
+    return makers().count(name) != 0;
+}
+
+Scene* makeScene(const std::string& name, Dictionary* params)
+{
+    auto found = makers().find(name);
+    if (found == makers().end()) return nullptr;
+    // A copy, so a maker that re-registers its own name does not destroy itself mid-call.
+    Maker maker = found->second;
+    return maker(params);
 }
 
 } // namespace engine::SceneRoutes

@@ -8,24 +8,33 @@ namespace engine {
 class Dictionary;
 class Scene;
 
-// Scenes that screens on the same floor open for each other (the battle opens the main
-// scene, the story opens the battle) without including each other: the application fills
-// the table at launch, a screen asks for a scene by name.
+// Scenes that one screen opens for another (the story scene, the battle, the album replay)
+// are made through this table by name, so screen folders never include each other. The
+// screens fill it in when the application starts; a name nobody registered makes no scene.
 namespace SceneRoutes {
 
-// Names in use.
-inline constexpr const char* kTitle = "title";
-inline constexpr const char* kMain = "main";     // "page": Integer page number
-inline constexpr const char* kBattle = "battle"; // "partyIdx": Integer, "areaId": String
-inline constexpr const char* kStory = "story";
-
+// Gets the parameters (may be none) and returns the new, autoreleased scene, or none when the
+// parameters do not name a scene it can make.
 using Maker = std::function<Scene*(Dictionary* params)>;
 
-// Replaces an earlier maker of the name; an empty maker removes it.
-void set(const std::string& name, Maker maker);
-bool has(const std::string& name);
-// None when nothing is registered or the maker made nothing.
-Scene* make(const std::string& name, Dictionary* params = nullptr);
+// Route names and the parameters each one reads.
+inline constexpr const char* kTitle = "title";
+// "main": {"page": integer} — the main scene opened at that page.
+inline constexpr const char* kMain = "main";
+// "storyScene": {"key": string} — the story of GlobalConfig storyBlock from the script set "key".
+inline constexpr const char* kStoryScene = "storyScene";
+// "storyAlbum": {"key": string, "scene": string, "page": integer} — one scene of a script set
+// replayed from the album, which reopens at album page "page" afterwards.
+inline constexpr const char* kStoryAlbum = "storyAlbum";
+// "battle": {"partyIdx": integer, "areaId": string} — the battle of a quest area.
+inline constexpr const char* kBattle = "battle";
+
+// Replaces any maker registered under the name before; an empty maker removes it.
+void registerRoute(const std::string& name, Maker maker);
+void unregisterRoute(const std::string& name);
+bool hasRoute(const std::string& name);
+// None when the name has no maker or the maker made none.
+Scene* makeScene(const std::string& name, Dictionary* params = nullptr);
 
 } // namespace SceneRoutes
 } // namespace engine

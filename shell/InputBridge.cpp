@@ -6,6 +6,7 @@
 #include "engine/TextField.h"
 #include "engine/TextInput.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/KeyEvents.h"
 #include "engine/WheelEvents.h"
 #include "platform/WebView.h"
 
@@ -72,6 +73,10 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
         flush();
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_RIGHT) {
+            engine::postKey(engine::kRightClick, true);
+            return true;
+        }
         // Touch screens also send mouse events; their fingers are handled below.
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || mouseDown_)
             return true;
@@ -134,6 +139,10 @@ bool InputBridge::handle(const SDL_Event& event, SDL_Window* window)
         return true;
     case SDL_KEYDOWN:
         handleKey(event.key.keysym);
+        postGameKey(event.key.keysym, true, event.key.repeat != 0);
+        return true;
+    case SDL_KEYUP:
+        postGameKey(event.key.keysym, false, false);
         return true;
     default:
         return false;
@@ -164,6 +173,23 @@ void InputBridge::handleKey(const SDL_Keysym& key)
         break;
     default: break;
     }
+}
+
+void InputBridge::postGameKey(const SDL_Keysym& key, bool down, bool repeat)
+{
+    // Keys typed into a field are text, not game controls; held keys repeat nothing.
+    if (engine::TextInput::shared().isActive() || repeat) return;
+    const char* name = nullptr;
+    switch (key.sym) {
+    case SDLK_SPACE: name = engine::kKeySpace; break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: name = engine::kKeyReturn; break;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: name = engine::kKeyControl; break;
+    case SDLK_a: name = engine::kKeyA; break;
+    default: return;
+    }
+    engine::postKey(name, down);
 }
 
 void InputBridge::followTextFocus()

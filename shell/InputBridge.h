@@ -34,6 +34,7 @@ private:
     enum class Phase { Began, Moved, Ended };
     void queue(Phase phase, const engine::TouchPoint& point);
     void handleKey(const SDL_Keysym& key);
+    void postGameKey(const SDL_Keysym& key, bool down, bool repeat);
 
     engine::Vec2 fromWindowPoint(SDL_Window* window, float x, float y) const;
     engine::Vec2 fromNormalized(SDL_Window* window, float x, float y) const;

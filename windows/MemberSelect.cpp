@@ -421,6 +421,6 @@ void MemberSelect::end()
 
 void MemberSelect::errorRestart()
 {
-    Scene* title = SceneRoutes::make(SceneRoutes::kTitle);
+    Scene* title = SceneRoutes::makeScene(SceneRoutes::kTitle);
     if (title) Director::shared().replaceScene(TransitionCrossFade::create(1.0f, title));
 }

@@ -6,6 +6,7 @@
 #include "engine/Scheduler.h"
 #include "script/ScriptLauncher.h"
 #include "script/util/TKSutil.h"
+#include "bench/script/GeneratedScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,30 +19,6 @@ namespace {
 
 const std::string kSample = GDT_SAMPLE_DIR;
 
-std::string makeScene(int lines)
-{
-    std::string text;
-    int written = 0;
-    auto add = [&](const std::string& line) {
-        text += line;
-        ++written;
-    };
-    for (int block = 0; written < lines - 4; ++block) {
-        add("@@params{\"parameter\":{\"hp\":\"+1\",\"name\":\"n" + std::to_string(block % 7) + "\"}}\n");
-        add("\tline " + std::to_string(block) + " for ${name}\n");
-        add("\tand its second line\n");
-        add("\n");
-        if (block % 10 == 0) {
-            add("@@if{\"query\":[{\"name\":\"hp\",\"exp\":\">\",\"value\":0}]}\n");
-            for (int i = 0; i < 20; ++i) add(i % 2 ? "@@params{\"parameter\":{\"x\":\"+2\"}}\n" : "\tbranch text\n");
-            add("@@else\n\tnever\n@@endif\n");
-            written += 2;
-        }
-    }
-    text += "@@select{}\n@@selectlabel{\"label\":\"a\",\"call\":\"end\"}\n@@selectlabel{\"label\":\"b\",\"call\":\"end\"}\n@@endselect\n";
-    return text;
-}
-
 struct Archive {
     std::filesystem::path dir;
     int lines = 0;
@@ -52,7 +29,7 @@ Archive writeArchive(int lines)
     Archive archive;
     archive.dir = std::filesystem::temp_directory_path() / ("gdt-bench-story-" + std::to_string(lines));
     std::filesystem::create_directories(archive.dir);
-    std::string scene = makeScene(lines);
+    std::string scene = benchscene::makeScene(lines);
     for (char c : scene) archive.lines += c == '\n';
     std::filesystem::copy_file(kSample + "/serve/story_sample/system.dat", archive.dir / "system.dat",
                                std::filesystem::copy_options::overwrite_existing);

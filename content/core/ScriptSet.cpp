@@ -328,6 +328,28 @@ ScriptSet loadScriptSet(const std::string& folder, const std::string& name)
         }
         set.require[scene] = std::vector<std::string>(files.begin(), files.end());
     }
+    // Scenes announced to the downloader before their text is written (optional file): the
+    // client fetches their files and finds no text, so the story passes straight on.
+    if (fs::exists(root / "announced.txt")) {
+        std::istringstream in(readText(root / "announced.txt"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::istringstream words(line);
+            std::string scene, file;
+            words >> scene;
+            if (scans.count(scene) || set.require.count(scene))
+                throw ContentError(name + "/announced.txt: \"" + scene + "\" is listed twice or has a text");
+            requireSafeSetFileName(scene, "announced scene");
+            std::vector<std::string>& files = set.require[scene];
+            while (words >> file) {
+                if (!available.count(file))
+                    throw ContentError(name + "/announced.txt names \"" + file + "\", which the set does not make");
+                files.push_back(file);
+            }
+        }
+    }
     return set;
 }
 

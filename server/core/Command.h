@@ -69,6 +69,7 @@ void registerAccountCommands(CommandTable& table);
 void registerLotteryCommands(CommandTable& table);
 void registerPartyCommands(CommandTable& table);
 void registerBattleCommands(CommandTable& table);
+void registerStoryCommands(CommandTable& table);
 
 // Every command this server knows.
 CommandTable makeCommandTable();

@@ -21,6 +21,7 @@ CommandTable makeCommandTable() {
     registerLotteryCommands(table);
     registerPartyCommands(table);
     registerBattleCommands(table);
+    registerStoryCommands(table);
     return table;
 }
 

@@ -13,6 +13,7 @@
 #include "widgets/GDTAlert.h"
 
 #include <chrono>
+#include <unistd.h>
 #include <thread>
 
 using namespace engine;
@@ -34,7 +35,10 @@ void ProbePage::onEnter()
 void MainSceneTest::SetUp()
 {
     static int serial = 0;
-    dir = std::filesystem::temp_directory_path() / ("main-" + std::to_string(++serial));
+    // Each test case runs in a process of its own, several at once: the process id keeps their
+    // servers' folders apart.
+    dir = std::filesystem::temp_directory_path() /
+          ("main-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(dir);
     auto& files = FileUtils::shared();
     // The player's state is one object for the process: its folder stays the first one.

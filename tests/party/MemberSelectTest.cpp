@@ -32,14 +32,14 @@ protected:
         PartyPageTest::SetUp();
         battles.clear();
         // A stand-in battle scene records what the choice handed over.
-        SceneRoutes::set(SceneRoutes::kBattle, [this](Dictionary* params) -> Scene* {
+        SceneRoutes::registerRoute(SceneRoutes::kBattle, [this](Dictionary* params) -> Scene* {
             battles.emplace_back(params ? params->getInt("partyIdx", -1) : -1, params ? params->getString("areaId") : "");
             return Scene::create();
         });
     }
     void TearDown() override
     {
-        SceneRoutes::set(SceneRoutes::kBattle, {});
+        SceneRoutes::registerRoute(SceneRoutes::kBattle, {});
         PartyPageTest::TearDown();
     }
     MemberSelect* openSelect()
@@ -166,7 +166,7 @@ TEST_F(MemberSelectTest, NobodyOfferedStartsWithoutSupport)
 
 TEST_F(MemberSelectTest, WithoutABattleSceneTheChoiceIsKept)
 {
-    SceneRoutes::set(SceneRoutes::kBattle, {});
+    SceneRoutes::registerRoute(SceneRoutes::kBattle, {});
     ASSERT_TRUE(server->canned("extraMember", supportReply()));
     GlobalConfig::sharedObject()->partyIdx = 2;
     MemberSelect* select = openSelect();
