@@ -6,7 +6,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/audio/AudioEngine.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/WindowPresenters.h"
 #include "state/GlobalConfig.h"
 

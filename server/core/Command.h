@@ -64,6 +64,7 @@ private:
 };
 
 void registerAccountCommands(CommandTable& table);
+void registerSocialCommands(CommandTable& table);
 
 // Every command this server knows.
 CommandTable makeCommandTable();

@@ -18,6 +18,7 @@ const CommandSpec* CommandTable::find(std::string_view mode) const {
 CommandTable makeCommandTable() {
     CommandTable table;
     registerAccountCommands(table);
+    registerSocialCommands(table);
     return table;
 }
 

@@ -5,6 +5,7 @@
 
 #include "server/core/Store.h"
 #include "server/core/ServerError.h"
+#include "server/core/SocialState.h"
 
 namespace server {
 namespace {
@@ -78,7 +79,7 @@ void writeUserInfo(Session& db, const Account& account, rapidjson::Document& rep
         presents.PushBack(present, allocator);
     }
     set(reply, "presents", std::move(presents));
-    set(reply, "thread", rapidjson::Value(rapidjson::kArrayType));
+    set(reply, "thread", threadList(db, account, allocator));
 
     rapidjson::Value party = emptyLists(3, allocator);
     for (auto& list : party.GetArray()) {
@@ -119,7 +120,7 @@ void writeUserInfo(Session& db, const Account& account, rapidjson::Document& rep
     set(reply, "weapons", std::move(weapons));
     set(reply, "skins", rapidjson::Value(rapidjson::kArrayType));
     set(reply, "accessories", rapidjson::Value(rapidjson::kArrayType));
-    set(reply, "items", rapidjson::Value(rapidjson::kArrayType));
+    set(reply, "items", ownedItems(db, account, allocator));
 
     rapidjson::Value clearFlg(rapidjson::kObjectType);
     for (const auto& flag : db.query("SELECT flag FROM clear_flags WHERE account_id = $1 ORDER BY flag", {account.rowId})) {
@@ -129,7 +130,7 @@ void writeUserInfo(Session& db, const Account& account, rapidjson::Document& rep
     }
     set(reply, "clearFlg", std::move(clearFlg));
     // Friends, requests sent, requests received, last search result.
-    set(reply, "friends", emptyLists(4, allocator));
+    set(reply, "friends", friendLists(db, account, allocator));
 }
 
 } // namespace server
