@@ -4,6 +4,7 @@
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/Value.h"
+#include "platform/UrlText.h"
 #include "state/GlobalConfig.h"
 #include "widgets/ModalDialog.h"
 
@@ -15,22 +16,10 @@ QPHttpRequest* QPHttpRequest::last_ = nullptr;
 
 namespace {
 
-// application/x-www-form-urlencoded: unreserved bytes stay, a space is "+", the rest %XX.
+// Form encoding of keys and values, so "&", "=", "+" and "%" in a value stay inside it.
 void appendEncoded(std::string& out, const std::string& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
+    out += url_text::percentEncode(text);
 }
 
 // Integers in decimal, doubles as a stream writes them, booleans as 1 or 0; false for any
