@@ -9,6 +9,7 @@
 #include "widgets/ErrorRestart.h"
 #include "main/WindowPresenters.h"
 #include "state/GlobalConfig.h"
+#include "story/StoryRoutes.h"
 
 #include <ctime>
 
@@ -23,6 +24,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     ErrorRestart::setTitleSceneMaker([] { return TitleLayer::scene(); });
     // Tutorials, talks and quest results can come with any reply, not only the home page's.
     installWindowPresenters(*GlobalConfig::sharedObject());
+    // The story list and the story scenes, reached by page number and by route name.
+    StoryRoutes::install();
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);

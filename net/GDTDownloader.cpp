@@ -33,7 +33,7 @@ constexpr const char* kVersionFile = "version.dat";
 constexpr const char* kPartSuffix = ".part";
 
 // Set names become one folder under the library directory.
-bool isSafeSetName(const std::string& name)
+bool safeSetName(const std::string& name)
 {
     if (name.empty()) return false;
     return std::all_of(name.begin(), name.end(), [](unsigned char c) {
@@ -150,6 +150,11 @@ bool GDTDownloader::readVersionFile(std::string_view text, bool sceneMode, rapid
     return true;
 }
 
+bool GDTDownloader::isSafeSetName(const std::string& name)
+{
+    return safeSetName(name);
+}
+
 GDTDownloader* GDTDownloader::create()
 {
     auto* downloader = makeAutoreleased<GDTDownloader>();
@@ -250,7 +255,7 @@ void GDTDownloader::begin()
     touchBlock_ = TouchDispatcher::shared().block();
     busy_ = IdlingResources::busy("GDTDownloader " + setName_);
     const std::string& library = FileUtils::shared().libraryPath();
-    if (!isSafeSetName(setName_) || library.empty()) {
+    if (!safeSetName(setName_) || library.empty()) {
         newVersion_ = -1;
         scheduleOnce("finish", [this](float) { finish(); }, 0);
         return;

@@ -44,6 +44,9 @@ public:
     // is −1 when the file names none.
     static bool readVersionFile(std::string_view text, bool sceneMode, rapidjson::Document& document, int& version);
 
+    // A set name is one folder segment: letters, digits, "_" and "-".
+    static bool isSafeSetName(const std::string& name);
+
     // Makes a downloader and makes it the current instance.
     static GDTDownloader* create();
     // The downloader made last, while it exists.
