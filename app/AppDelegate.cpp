@@ -7,7 +7,9 @@
 #include "engine/Scene.h"
 #include "engine/audio/AudioEngine.h"
 #include "widgets/ErrorRestart.h"
+#include "main/PageRegistry.h"
 #include "main/WindowPresenters.h"
+#include "social/SocialPages.h"
 #include "state/GlobalConfig.h"
 #include "story/StoryRoutes.h"
 
@@ -26,6 +28,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     installWindowPresenters(*GlobalConfig::sharedObject());
     // The story list and the story scenes, reached by page number and by route name.
     StoryRoutes::install();
+    // The friends, presents, messages, items, backgrounds and album pages.
+    for (auto& [number, maker] : socialPages()) PageRegistry::registerPage(number, std::move(maker));
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace engine {
+class Dictionary;
 class Sprite;
 }
 class ScrollNode;

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace engine {
+class Dictionary;
 class Sprite;
 }
 class ScrollNode;

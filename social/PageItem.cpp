@@ -1,0 +1,93 @@
+#include "social/PageItem.h"
+
+#include "engine/Array.h"
+#include "engine/Director.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
+#include "script/util/TKSutil.h"
+#include "sound/SoundManager.h"
+#include "state/GlobalConfig.h"
+#include "widgets/PageLinks.h"
+#include "widgets/PageParts.h"
+#include "widgets/ScrollNode.h"
+
+#include <algorithm>
+
+using namespace engine;
+
+namespace {
+constexpr int kPageHome = 500;
+constexpr const char* kAtlas = "present_images.plist";
+} // namespace
+
+PageItem* PageItem::create()
+{
+    auto* page = new PageItem();
+    page->autorelease();
+    page->build();
+    return page;
+}
+
+void PageItem::build()
+{
+    SpriteFrameCache::shared().addSpriteFramesWithFile(kAtlas);
+    const Size screen = Director::shared().visibleSize();
+    setContentSize(screen);
+    Sprite* base = PageParts::frame("present_base.png");
+    base->setPosition({screen.width / 2, screen.height / 2});
+    addChild(base);
+    list_ = ScrollNode::create(screen.width, screen.height, 1);
+    list_->setCascadeOpacityEnabled(true);
+    addChild(list_);
+    home_ = PageParts::frame("GDT_select_home.png");
+    home_->setPosition({screen.width - 64, 510});
+    addChild(home_);
+    drawList();
+}
+
+void PageItem::drawList()
+{
+    const Size screen = Director::shared().visibleSize();
+    Array* owned = GlobalConfig::sharedObject()->items.get();
+    const size_t count = owned ? owned->count() : 0;
+    listHeight_ = std::max(105.0f * static_cast<float>(count) + 130, screen.height);
+    list_->removeAllChildren();
+    list_->setScrollSize(screen.width, listHeight_);
+    items_.clear();
+    for (size_t n = 0; n < count; ++n) {
+        RefPtr<Item> item(Item::load(owned->at<Array>(n)));
+        items_.push_back(item);
+        Sprite* row = PageParts::frame("present_line.png");
+        row->setCascadeOpacityEnabled(true);
+        row->setPosition({screen.width / 2 - 30, screen.height - 130 - 105.0f * static_cast<float>(n)});
+        list_->addChild(row, 0, static_cast<int>(n));
+        const std::pair<const std::string*, float> texts[] = {{&item->keyText, 48}, {&item->description, 24}};
+        for (const auto& [text, y] : texts) {
+            if (Label* label = PageParts::label(*text, 19, {268, 84})) {
+                label->setPosition({250, y});
+                row->addChild(label);
+            }
+        }
+        // An item without a picture shows its texts and count alone.
+        if (Sprite* icon = PageParts::picture("present_icon_" + item->imageKey + ".png")) {
+            icon->setPosition({60, 50});
+            row->addChild(icon);
+        }
+        TKSutil::addNumStr(row, item->count, "border_red_%c.png", {500, 16}, 27, 1, 0, TKSutil::kAlignRight);
+        PageParts::fadeIn(row, 0.05f * static_cast<float>(n));
+    }
+}
+
+void PageItem::tapped(Touch* touch)
+{
+    if (!hits(home_, touch)) return;
+    SoundManager::sharedObject()->playSE(SoundManager::kDialogCancel);
+    PageLinks::switchTo(kPageHome);
+}
+
+void PageItem::onExit()
+{
+    SpriteFrameCache::shared().removeSpriteFramesFromFile(kAtlas);
+    items_.clear();
+    ListPage::onExit();
+}
