@@ -323,7 +323,7 @@ bool Driver::runOne(const Command& command, std::string& failure)
         failure = "no text field takes text input";
         return false;
     case Command::Kind::Dump:
-        if (FileUtils::writeFileAtomic(command.text, dumpJson()))
+        if (FileUtils::writeFileAtomic(command.text, dumpJson(), FileUtils::kPublicFileMode))
             return true;
         failure = "cannot write the file";
         return false;

@@ -7,6 +7,7 @@
 
 #include "net/envelope/Envelope.h"
 #include "server/core/Accounts.h"
+#include "server/core/CannedReplies.h"
 #include "server/core/Store.h"
 #include "server/core/FormBody.h"
 #include "server/core/ServerError.h"
@@ -45,7 +46,11 @@ std::string GameApi::handleJson(std::string_view json) {
     if (request.HasParseError() || !request.IsObject()) return failureJson(kBadRequest);
     const auto mode = request.FindMember("mode");
     if (mode == request.MemberEnd() || !mode->value.IsString()) return failureJson(kBadRequest);
-    const CommandSpec* command = commands_.find(std::string_view(mode->value.GetString(), mode->value.GetStringLength()));
+    const std::string_view modeName(mode->value.GetString(), mode->value.GetStringLength());
+    if (canned_) {
+        if (auto payload = canned_->take(modeName)) return std::move(*payload);
+    }
+    const CommandSpec* command = commands_.find(modeName);
     if (!command) return failureJson("このコマンドには対応していません。");
 
     rapidjson::Document reply(rapidjson::kObjectType);

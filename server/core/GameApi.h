@@ -7,6 +7,7 @@
 
 namespace server {
 
+class CannedReplies;
 class Store;
 class ServerSecret;
 struct StarterKit;
@@ -20,12 +21,15 @@ public:
     std::string handle(std::string_view formBody);
     // The same for an already decoded JSON text; returns the reply JSON.
     std::string handleJson(std::string_view json);
+    // Test servers only: replies scripted per mode take the place of the commands' own.
+    void useCannedReplies(CannedReplies* canned) { canned_ = canned; }
 
 private:
     Store& store_;
     const ServerSecret& secret_;
     const StarterKit& starter_;
     CommandTable commands_;
+    CannedReplies* canned_ = nullptr;
 };
 
 // {"success": false, "error": text, "message": text}: some callers show "message" on failure.

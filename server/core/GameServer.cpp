@@ -11,6 +11,7 @@
 #include <rapidjson/document.h>
 
 #include "net/envelope/Envelope.h"
+#include "server/core/CannedReplies.h"
 #include "server/core/ContentFiles.h"
 #include "server/core/FaultInjector.h"
 #include "server/core/FormBody.h"
@@ -58,6 +59,8 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     api_ = std::make_unique<GameApi>(*store_, *secret_, *starter_);
     content_ = std::make_unique<ContentFiles>(options_.contentDir, options_.infoFile);
     faults_ = std::make_unique<FaultInjector>();
+    canned_ = std::make_unique<CannedReplies>();
+    if (options_.testControl) api_->useCannedReplies(canned_.get());
 
     HttpLimits limits;
     limits.maxBodyBytes = kMaxBodySize;
@@ -87,8 +90,9 @@ void GameServer::route(const HttpRequest& req, HttpResponse& res) {
     if (get && req.path.compare(0, kContentPrefix.size(), kContentPrefix) == 0) return serveContent(req, res);
     if (req.method == "POST" && req.path == kApiPath) return serveApi(req, res);
     if (req.method == "POST" && req.path == kSupportPath) return serveSupport(req, res);
-    if (options_.testControl && (req.path == "/_fault" || req.path == "/_info")) {
+    if (options_.testControl && (req.path == "/_fault" || req.path == "/_info" || req.path == "/_canned")) {
         if (!req.loopback) return res.setText(403, "test controls answer loopback only");
+        if (req.path == "/_canned") return controlCanned(req, res);
         if (req.method == "POST" && req.path == "/_fault") return controlFault(req, res);
         if (get && req.path == "/_fault") return res.setText(200, "pending " + std::to_string(faults_->pending()));
         if (req.method == "POST" && req.path == "/_info") return controlInfo(req, res);
@@ -166,6 +170,20 @@ void GameServer::controlInfo(const HttpRequest& req, HttpResponse& res) {
         if (doc.HasParseError() || !doc.IsObject()) return res.setText(400, "info.dat must be a JSON object");
     }
     content_->setInfoOverride(req.body);
+    res.setText(200, "ok");
+}
+
+void GameServer::controlCanned(const HttpRequest& req, HttpResponse& res) {
+    if (req.method == "DELETE") {
+        canned_->clear();
+        return res.setText(200, "ok");
+    }
+    if (req.method == "GET" || req.method == "HEAD") return res.setText(200, "pending " + std::to_string(canned_->pending()));
+    if (req.method != "POST") return res.setText(405, "want GET, POST or DELETE");
+    std::string why;
+    auto request = parseCannedRequest(req.body, why);
+    if (!request) return res.setText(400, why);
+    canned_->add(std::move(request->mode), std::move(request->payload), request->count);
     res.setText(200, "ok");
 }
 

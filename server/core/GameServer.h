@@ -7,6 +7,7 @@
 
 namespace server {
 
+class CannedReplies;
 class ContentFiles;
 class FaultInjector;
 class GameApi;
@@ -42,6 +43,7 @@ private:
     void serveSupport(const HttpRequest& req, HttpResponse& res);
     void controlFault(const HttpRequest& req, HttpResponse& res);
     void controlInfo(const HttpRequest& req, HttpResponse& res);
+    void controlCanned(const HttpRequest& req, HttpResponse& res);
 
     ServerOptions options_;
     std::unique_ptr<Store> store_;
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<GameApi> api_;
     std::unique_ptr<ContentFiles> content_;
     std::unique_ptr<FaultInjector> faults_;
+    std::unique_ptr<CannedReplies> canned_;
     std::unique_ptr<HttpServer> http_;
 };
 

@@ -25,7 +25,7 @@ const char* const kUsage =
     "  --idle-timeout MS   close a kept-alive connection idle this long (default 30000)\n"
     "  --request-timeout MS  drop a client that has not sent a whole request in this time (default 10000)\n"
     "  --max-per-address N open connections allowed from one address, 0 for no cap (default 256)\n"
-    "  --test-control      enable POST /_fault and POST /_info, from 127.0.0.1 only\n";
+    "  --test-control      enable the test controls /_fault, /_info and /_canned, from 127.0.0.1 only\n";
 
 namespace {
 

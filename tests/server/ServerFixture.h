@@ -49,6 +49,7 @@ struct HttpOptions {
     long timeoutMs = 10000;
     std::string caFile;  // verify the peer against this CA (HTTPS)
     std::string resolve; // "host:port:127.0.0.1"
+    std::string method;  // instead of GET/POST, e.g. "DELETE"
 };
 
 HttpResult httpGet(const std::string& url, const HttpOptions& options = {});

@@ -34,8 +34,8 @@ elseif(CASE STREQUAL "failed-expectation")
   expect("the message must say what was on screen" err MATCHES "on screen:")
   expect("lines after the failure must not run" NOT EXISTS ${WORK}/never.json)
 elseif(CASE STREQUAL "screenshot")
-  file(WRITE ${WORK}/play.txt "frames 3\nscreenshot ${WORK}/shot.png\n")
-  # Under the usual umask a screenshot is readable by everyone, like any other output file.
+  file(WRITE ${WORK}/play.txt "frames 3\nscreenshot ${WORK}/shot.png\ndump ${WORK}/scene.json\n")
+  # Under the usual umask a screenshot or a dump is readable by everyone, like any other output file.
   execute_process(COMMAND sh -c "umask 022 && exec \"$0\" \"$@\"" ${GDT} --writable ${WORK}/writable
                           --headless --frames 100 --autoplay ${WORK}/play.txt
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
@@ -45,6 +45,8 @@ elseif(CASE STREQUAL "screenshot")
   expect("the screenshot is not a PNG" signature STREQUAL "89504e470d0a1a0a")
   execute_process(COMMAND stat -c %a ${WORK}/shot.png OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
   expect("the screenshot must be written 0644, got ${mode}" mode STREQUAL "644")
+  execute_process(COMMAND stat -c %a ${WORK}/scene.json OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
+  expect("the scene dump must be written 0644, got ${mode}" mode STREQUAL "644")
 elseif(CASE STREQUAL "help")
   run_gdt(--help)
   expect("--help must exit 0" status EQUAL 0)

@@ -3,6 +3,8 @@
 #include "tests/support/TempDir.h"
 
 #include <curl/curl.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <chrono>
 #include <csignal>
@@ -27,7 +29,7 @@ size_t appendBody(char* data, size_t size, size_t count, void* target)
 }
 
 // One request to a control endpoint; the reply body, or nothing unless it answered 200.
-bool control(const std::string& url, const std::string* body, std::string* reply)
+bool control(const std::string& url, const std::string* body, std::string* reply, const char* method = nullptr)
 {
     CURL* curl = curl_easy_init();
     if (!curl) return false;
@@ -44,6 +46,7 @@ bool control(const std::string& url, const std::string* body, std::string* reply
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     }
+    if (method) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -163,6 +166,36 @@ int ServerProcess::pendingFaults() const
     std::string reply;
     if (!control(url("/_fault"), nullptr, &reply) || reply.rfind("pending ", 0) != 0) return -1;
     return std::atoi(reply.c_str() + 8);
+}
+
+namespace {
+
+std::string jsonString(const std::string& text)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    return buffer.GetString();
+}
+
+} // namespace
+
+bool ServerProcess::canned(const std::string& mode, const std::string& replyJson, int count) const
+{
+    const std::string body = "{\"mode\":" + jsonString(mode) + ",\"count\":" + std::to_string(count) + ",\"reply\":" + replyJson + "}";
+    return control(url("/_canned"), &body, nullptr);
+}
+
+bool ServerProcess::cannedRaw(const std::string& mode, const std::string& payload, int count) const
+{
+    const std::string body =
+        "{\"mode\":" + jsonString(mode) + ",\"count\":" + std::to_string(count) + ",\"raw\":" + jsonString(payload) + "}";
+    return control(url("/_canned"), &body, nullptr);
+}
+
+bool ServerProcess::clearCanned() const
+{
+    return control(url("/_canned"), nullptr, nullptr, "DELETE");
 }
 
 bool ServerProcess::setInfo(const std::string& json) const

@@ -43,6 +43,13 @@ public:
     bool fault(const std::string& mode, int count, const std::string& pathPrefix, int ms = 0) const;
     // Faults still to come, -1 when the control does not answer.
     int pendingFaults() const;
+    // The next `count` replies to command `mode` are `replyJson` (any JSON value) instead of the
+    // command's own; the command does not run.
+    bool canned(const std::string& mode, const std::string& replyJson, int count = 1) const;
+    // The same with a payload that need not be JSON.
+    bool cannedRaw(const std::string& mode, const std::string& payload, int count = 1) const;
+    // Drops every canned reply still queued.
+    bool clearCanned() const;
     // Serves `json` as info.dat until the next call; an empty text restores the file.
     bool setInfo(const std::string& json) const;
 
