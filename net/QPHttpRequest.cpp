@@ -93,5 +93,6 @@ QPHttpRequest* QPHttpRequest::post(const std::string& url, Dictionary* dict, con
 
 void QPHttpRequest::released()
 {
+    if (last_ == this) last_ = nullptr;
     ModalDialog::close();
 }

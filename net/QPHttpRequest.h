@@ -21,7 +21,7 @@ public:
     // its order (other kinds are left out), keys and values form-encoded.
     static QPHttpRequest* post(const std::string& url, engine::Dictionary* dict, const std::string& waitingText);
     static std::string formBody(const std::string& userId, const engine::Dictionary* dict);
-    // The request made last while it is alive, else none.
+    // The request made last while it waits for its reply, else none.
     static QPHttpRequest* lastRequest() { return last_; }
 
     QPHttpRequest();
