@@ -103,6 +103,12 @@ void AccountTest::waitIdle()
     EXPECT_TRUE(driver.waitIdle(failure)) << failure;
 }
 
+void AccountTest::tapNode(Node* node)
+{
+    ASSERT_NE(node, nullptr);
+    driver.tap(node->convertToWorldSpace({node->contentSize().width / 2, node->contentSize().height / 2}));
+}
+
 bool AccountTest::settles(const std::function<bool()>& done, double gameSeconds)
 {
     const int frames = static_cast<int>(gameSeconds * 60);

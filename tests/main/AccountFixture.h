@@ -35,6 +35,8 @@ protected:
     // Switches to a page and waits until it is shown and its requests are answered.
     engine::Node* openPage(int number);
     void waitIdle();
+    // Taps the middle of a node where it shows.
+    void tapNode(engine::Node* node);
     // Frames pass, each after the transfers in flight have ended, until `done` (at most
     // `gameSeconds` of game time): what a player sees after his tap has been answered.
     bool settles(const std::function<bool()>& done, double gameSeconds = 3);
