@@ -66,17 +66,11 @@ void PageHelp::build()
 {
     SpriteFrameCache::shared().addSpriteFramesWithFile("option_images.plist");
     const Size screen = Director::shared().visibleSize();
-    setContentSize(screen);
-    if (Sprite* base = Sprite::create("select_base.jpg")) {
-        base->setPosition({screen.width / 2, screen.height / 2});
-        addChild(base);
-    }
+    PageParts::fillScreen(this, "select_base.jpg");
     list_ = ScrollNode::createWithPriority(screen.width, screen.height, -11001, 1);
     list_->setCascadeOpacityEnabled(true);
     addChild(list_);
-    back_ = PageParts::frame("GDT_select_back.png");
-    back_->setPosition({screen.width - 64, 510});
-    addChild(back_);
+    back_ = PageParts::addFrame(this, "GDT_select_back.png", {screen.width - 64, 510});
 }
 
 void PageHelp::onEnter()
@@ -90,18 +84,15 @@ void PageHelp::buildList()
 {
     topics_ = topicTable();
     const Size screen = Director::shared().visibleSize();
-    list_->removeAllChildren();
-    list_->setScrollSize(screen.width, std::max(screen.height, 76.0f * static_cast<float>(topics_.size()) + 130));
+    PageParts::resetList(list_, topics_.size(), 76, 130);
     for (size_t i = 0; i < topics_.size(); ++i) {
-        Sprite* row = PageParts::frame("help_title.png");
-        row->setCascadeOpacityEnabled(true);
-        row->setPosition({screen.width / 2 - 55, screen.height - 130 - 76.0f * static_cast<float>(i)});
-        list_->addChild(row, 0, static_cast<int>(i));
+        const float step = static_cast<float>(i);
+        Sprite* row = PageParts::addRow(list_, "help_title.png", {screen.width / 2 - 55, screen.height - 130 - 76 * step},
+                                        static_cast<int>(i), 0.05f * step);
         if (Label* title = PageParts::label(topics_[i].first, 28, {800, 70})) {
             title->setPosition({410, 20});
             row->addChild(title);
         }
-        PageParts::fadeIn(row, 0.05f * static_cast<float>(i));
     }
 }
 

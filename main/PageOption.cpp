@@ -43,18 +43,13 @@ void PageOption::build()
 {
     SpriteFrameCache::shared().addSpriteFramesWithFile("option_images.plist");
     const Size screen = Director::shared().visibleSize();
-    setContentSize(screen);
-    if (Sprite* base = Sprite::create("option_base.png")) {
-        base->setPosition({screen.width / 2, screen.height / 2});
-        addChild(base);
-    }
+    PageParts::fillScreen(this, "option_base.png");
     buttons_ = Node::create();
     buttons_->setCascadeOpacityEnabled(true);
     addChild(buttons_);
     for (int i = 0; i < kButtonCount; ++i) {
-        Sprite* button = PageParts::frame(std::string("option_") + kButtonNames[i] + ".png");
-        button->setPosition({screen.width / 2 - 300 + static_cast<float>(i % 3) * 298, 380 - static_cast<float>(i / 3) * 120});
-        buttons_->addChild(button, 0, i);
+        PageParts::addFrame(buttons_, std::string("option_") + kButtonNames[i] + ".png",
+                            {screen.width / 2 - 300 + static_cast<float>(i % 3) * 298, 380 - static_cast<float>(i / 3) * 120}, i);
     }
 }
 

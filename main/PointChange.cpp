@@ -35,16 +35,9 @@ void PointChange::build()
 {
     const Size screen = Director::shared().visibleSize();
     addChild(LayerColor::create({0, 0, 0, 162}, screen.width, screen.height));
-    window_ = PageParts::frame("option_point_base.png");
-    window_->setPosition({screen.width / 2, screen.height / 2});
+    window_ = PageParts::addFrame(this, "option_point_base.png", {screen.width / 2, screen.height / 2});
     window_->setScale(0);
-    addChild(window_);
-    auto button = [&](const char* name, Vec2 at) {
-        Sprite* sprite = PageParts::frame(name);
-        sprite->setPosition(at);
-        window_->addChild(sprite);
-        return sprite;
-    };
+    auto button = [&](const char* name, Vec2 at) { return PageParts::addFrame(window_, name, at); };
     cancel_ = button("option_point_cancel.png", {700, 50});
     plus_ = button("option_point_plus.png", {320, 170});
     minus_ = button("option_point_minus.png", {130, 170});

@@ -66,19 +66,15 @@ void PageAlbum::build()
 {
     SpriteFrameCache::shared().addSpriteFramesWithFile(kAtlas);
     const Size screen = Director::shared().visibleSize();
-    setContentSize(screen);
-    Sprite* base = PageParts::frame("album_base.png");
-    base->setPosition({screen.width / 2, screen.height / 2});
-    addChild(base);
+    PageParts::fillScreen(this, "");
+    PageParts::addFrame(this, "album_base.png", {screen.width / 2, screen.height / 2});
     holder_ = Node::create();
     holder_->setCascadeOpacityEnabled(true);
     addChild(holder_);
     list_ = ScrollNode::createWithPriority(screen.width, screen.height, -11001, 1);
     list_->setCascadeOpacityEnabled(true);
     holder_->addChild(list_);
-    back_ = PageParts::frame("GDT_select_back.png");
-    back_->setPosition({screen.width - 64, 510});
-    addChild(back_);
+    back_ = PageParts::addFrame(this, "GDT_select_back.png", {screen.width - 64, 510});
     ready_ = false;
 }
 
@@ -123,16 +119,13 @@ void PageAlbum::drawEvents()
 {
     const Size screen = Director::shared().visibleSize();
     const Dictionary* clearFlg = GlobalConfig::sharedObject()->clearFlg.get();
-    list_->removeAllChildren();
     const size_t events = album_->count();
-    list_->setScrollSize(screen.width, std::max(150.0f * static_cast<float>(events) + 130, screen.height));
+    PageParts::resetList(list_, events, 150, 130);
     for (size_t e = 0; e < events; ++e) {
         auto* entry = album_->at<Dictionary>(e);
-        Sprite* row = PageParts::frame("album_event_base.png");
-        row->setCascadeOpacityEnabled(true);
-        row->setPosition({screen.width / 2 - 30, screen.height - 130 - 150.0f * static_cast<float>(e)});
-        list_->addChild(row, 0, entry ? static_cast<int>(e) : kLockedTag);
-        PageParts::fadeIn(row, 0.05f * static_cast<float>(e));
+        const float step = static_cast<float>(e);
+        Sprite* row = PageParts::addRow(list_, "album_event_base.png", {screen.width / 2 - 30, screen.height - 130 - 150 * step},
+                                        entry ? static_cast<int>(e) : kLockedTag, 0.05f * step);
         if (!entry) continue;
         const std::string image = entry->getString("image");
         if (Sprite* banner = PageParts::isPlainName(image) ? PageParts::downloaded(image) : nullptr) {
@@ -161,18 +154,15 @@ void PageAlbum::drawStories(int event)
     const Dictionary* clearFlg = GlobalConfig::sharedObject()->clearFlg.get();
     Array* stories = storiesOf(event);
     const size_t count = stories ? stories->count() : 0;
-    list_->removeAllChildren();
-    list_->setScrollSize(screen.width, std::max(150.0f * static_cast<float>(count) + 130, screen.height));
+    PageParts::resetList(list_, count, 150, 130);
     for (size_t p = 0; p < count; ++p) {
         const Array* story = stories->at<Array>(p);
         const std::string scene = records::textAt(story, 2);
         // A story whose names could leave their folders is shown locked.
         const bool open = isOpen(story, clearFlg) && PageParts::isPlainName(scene) && isSetKey(records::textAt(story, 3));
-        Sprite* row = PageParts::frame("album_story_base.png");
-        row->setCascadeOpacityEnabled(true);
-        row->setPosition({screen.width / 2 - 30, screen.height - 130 - 150.0f * static_cast<float>(p)});
-        list_->addChild(row, 0, open ? static_cast<int>(p) : kLockedTag);
-        PageParts::fadeIn(row, 0.05f * static_cast<float>(p));
+        const float step = static_cast<float>(p);
+        Sprite* row = PageParts::addRow(list_, "album_story_base.png", {screen.width / 2 - 30, screen.height - 130 - 150 * step},
+                                        open ? static_cast<int>(p) : kLockedTag, 0.05f * step);
         Sprite* thumbnail = PageParts::isPlainName(scene) ? PageParts::downloaded(scene + "_thumbnail.png") : nullptr;
         if (thumbnail) {
             thumbnail->setPosition({149, 71});
@@ -180,9 +170,7 @@ void PageAlbum::drawStories(int event)
         }
         if (!open) {
             if (thumbnail) thumbnail->setColor({0, 0, 0});
-            Sprite* lock = PageParts::frame("album_lock.png");
-            lock->setPosition({367, 69.5f});
-            row->addChild(lock);
+            PageParts::addFrame(row, "album_lock.png", {367, 69.5f});
             continue;
         }
         if (Label* title = PageParts::label(records::textAt(story, 0), 25, {320, 36})) {

@@ -38,15 +38,9 @@ void PageBackground::build()
 {
     SpriteFrameCache::shared().addSpriteFramesWithFile("option_images.plist");
     const Size screen = Director::shared().visibleSize();
-    setContentSize(screen);
-    if (Sprite* base = Sprite::create("select_base.jpg")) {
-        base->setPosition({screen.width / 2, screen.height / 2});
-        addChild(base);
-    }
-    Sprite* title = PageParts::frame("background_title.png");
-    title->setPosition({396, 536});
+    PageParts::fillScreen(this, "select_base.jpg");
+    Sprite* title = PageParts::addFrame(this, "background_title.png", {396, 536});
     title->setOpacity(0);
-    addChild(title);
     title->runAction(Spawn::create({MoveTo::create(0.3f, {426, 536}), FadeIn::create(0.3f)}));
     holder_ = Node::create();
     holder_->setCascadeOpacityEnabled(true);
@@ -57,12 +51,8 @@ void PageBackground::build()
     list_ = ScrollNode::createWithPriority(screen.width, screen.height, -11001, 1);
     list_->setCascadeOpacityEnabled(true);
     clip->addChild(list_);
-    home_ = PageParts::frame("GDT_select_home.png");
-    home_->setPosition({screen.width - 64, 510});
-    addChild(home_);
-    switch_ = PageParts::frame("background_avator.png");
-    switch_->setPosition({640, 600});
-    holder_->addChild(switch_);
+    home_ = PageParts::addFrame(this, "GDT_select_home.png", {screen.width - 64, 510});
+    switch_ = PageParts::addFrame(holder_, "background_avator.png", {640, 600});
     tintSwitch();
     state_ = 0;
 }
@@ -112,10 +102,10 @@ void PageBackground::drawList()
     list_->setScrollSize(screen.width, 260 + 240 * rows - 60);
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Item& entry = *entries_[i];
-        Sprite* cell = PageParts::frame("background_frame.png");
+        Sprite* cell = PageParts::addFrame(list_, "background_frame.png",
+                                           {150 + 285.0f * static_cast<float>(i % 3), screen.height - 260 - 240.0f * static_cast<float>(i / 3)},
+                                           static_cast<int>(i));
         cell->setCascadeOpacityEnabled(true);
-        cell->setPosition({150 + 285.0f * static_cast<float>(i % 3), screen.height - 260 - 240.0f * static_cast<float>(i / 3)});
-        list_->addChild(cell, 0, static_cast<int>(i));
         // A key that is not a plain name would reach outside the picture folders: no thumbnail.
         const std::string thumbnail = entry.imageKey + "_thumbnail.png";
         Sprite* picture = PageParts::isPlainName(entry.imageKey) ? PageParts::picture(thumbnail) : nullptr;
@@ -123,9 +113,7 @@ void PageBackground::drawList()
             picture->setPosition({133, 130});
             cell->addChild(picture);
         }
-        Sprite* selected = PageParts::frame("background_frame_selected.png");
-        selected->setPosition({130.5f, 115.5f});
-        cell->addChild(selected, 1, kSelectedTag);
+        PageParts::addFrame(cell, "background_frame_selected.png", {130.5f, 115.5f}, kSelectedTag, 1);
         if (Label* name = PageParts::label(entry.keyText, 22, {280, 40}, TextHAlignment::Center)) {
             name->setPosition({137, 16});
             cell->addChild(name, 2);

@@ -59,11 +59,7 @@ void PageFriend::build()
 {
     SpriteFrameCache::shared().addSpriteFramesWithFile("friend_images.plist");
     const Size screen = Director::shared().visibleSize();
-    setContentSize(screen);
-    if (Sprite* base = Sprite::create("friend_base.jpg")) {
-        base->setPosition({screen.width / 2, screen.height / 2});
-        addChild(base);
-    }
+    PageParts::fillScreen(this, "friend_base.jpg");
     auto* clip = ClippingNode::create(Rect{0, 0, screen.width, screen.height - 135});
     clip->setCascadeOpacityEnabled(true);
     addChild(clip);
@@ -71,12 +67,7 @@ void PageFriend::build()
     list_->setCascadeOpacityEnabled(true);
     clip->addChild(list_);
 
-    auto button = [&](const char* name, float y) {
-        Sprite* sprite = PageParts::frame(name);
-        sprite->setPosition({screen.width - 64, y});
-        addChild(sprite);
-        return sprite;
-    };
+    auto button = [&](const char* name, float y) { return PageParts::addFrame(this, name, {screen.width - 64, y}); };
     home_ = button("GDT_select_home.png", 510);
     friendsButton_ = button("friend_list_button.png", 400);
     sentButton_ = button("friend_request_button.png", 300);
@@ -110,7 +101,6 @@ void PageFriend::loadFriend(int k)
     addChild(title, 1, kTitleTag);
     title->runAction(Spawn::create({MoveTo::create(0.3f, {426, 545}), FadeIn::create(0.3f)}));
 
-    list_->removeAllChildren();
     members_.clear();
     if (Array* entries = listOf(k)) {
         for (const auto& entry : *entries) members_.emplace_back(Member::load(dynamic_cast<Array*>(entry.get())));
@@ -119,18 +109,16 @@ void PageFriend::loadFriend(int k)
         TKSutil::addNumStrWithColor(title, static_cast<int>(members_.size()), "point_%c.png", {690, 39}, 11, 1, Color3B::black());
         TKSutil::addNumStrWithColor(title, kMaxFriends, "point_%c.png", {740, 39}, 11, 1, Color3B::black());
     }
-    const Size screen = Director::shared().visibleSize();
-    list_->setScrollSize(screen.width, std::max(130.0f * static_cast<float>(members_.size()) + 135, screen.height));
+    PageParts::resetList(list_, members_.size(), 130, 135);
     for (size_t n = 0; n < members_.size(); ++n) addRow(n, *members_[n]);
 }
 
 void PageFriend::addRow(size_t n, Member& member)
 {
     const Size screen = Director::shared().visibleSize();
-    Sprite* row = PageParts::frame("friend_listbase.png");
-    row->setCascadeOpacityEnabled(true);
-    row->setPosition({screen.width / 2 - 55, screen.height - 195 - 130.0f * static_cast<float>(n)});
-    list_->addChild(row, 0, member.friendId);
+    const float step = static_cast<float>(n);
+    Sprite* row = PageParts::addRow(list_, "friend_listbase.png", {screen.width / 2 - 55, screen.height - 195 - 130 * step},
+                                    member.friendId, 0.05f * step);
     if (Avator* avator = member.getAvator()) {
         if (Medal* medal = Medal::createWithAvator(avator, true, true)) {
             medal->setPosition({63, 60});
@@ -147,19 +135,13 @@ void PageFriend::addRow(size_t n, Member& member)
         TKSutil::addNumStr(row, avator->hp, "training_num_%c.png", {380, 58}, 15, 1, 0, TKSutil::kAlignRight);
         TKSutil::addNumStr(row, avator->attack, "training_num_%c.png", {540, 58}, 15, 1, 0, TKSutil::kAlignRight);
     }
-    Sprite* organization = PageParts::frame("friend_organization.png");
-    organization->setPosition({270, 20});
-    row->addChild(organization);
+    PageParts::addFrame(row, "friend_organization.png", {270, 20});
     TKSutil::addNumStrWithColor(row, member.organization, "training_num_%c.png", {380, 20}, 15, 1, Color3B::black());
     if (Label* name = Label::create(member.name, PageParts::kFont, 22, {260, 26}, TextHAlignment::Left)) {
         name->setPosition({380, 98});
         row->addChild(name);
     }
-    auto action = [&](const char* frameName, float x, int tag) {
-        Sprite* sprite = PageParts::frame(frameName);
-        sprite->setPosition({x, 59});
-        row->addChild(sprite, 0, tag);
-    };
+    auto action = [&](const char* frameName, float x, int tag) { PageParts::addFrame(row, frameName, {x, 59}, tag); };
     switch (listShown_) {
     case kFriends: action("friend_release.png", 680, kReleaseTag); break;
     case kSent: action("friend_cancel.png", 680, kCancelTag); break;
@@ -170,11 +152,8 @@ void PageFriend::addRow(size_t n, Member& member)
     default: action("friend_request.png", 680, kRequestTag); break;
     }
     const auto [age, unit] = loginAge(member.lastLogin);
-    Sprite* unitSprite = PageParts::frame(unit);
-    unitSprite->setPosition({742, 95});
-    row->addChild(unitSprite);
+    PageParts::addFrame(row, unit, {742, 95});
     TKSutil::addNumStr(row, age, "point_%c.png", {710, 95}, 14, 1.1f, 0, TKSutil::kAlignRight);
-    PageParts::fadeIn(row, 0.05f * static_cast<float>(n));
 }
 
 void PageFriend::tapped(Touch* touch)

@@ -32,16 +32,12 @@ void PageItem::build()
 {
     SpriteFrameCache::shared().addSpriteFramesWithFile(kAtlas);
     const Size screen = Director::shared().visibleSize();
-    setContentSize(screen);
-    Sprite* base = PageParts::frame("present_base.png");
-    base->setPosition({screen.width / 2, screen.height / 2});
-    addChild(base);
+    PageParts::fillScreen(this, "");
+    PageParts::addFrame(this, "present_base.png", {screen.width / 2, screen.height / 2});
     list_ = ScrollNode::create(screen.width, screen.height, 1);
     list_->setCascadeOpacityEnabled(true);
     addChild(list_);
-    home_ = PageParts::frame("GDT_select_home.png");
-    home_->setPosition({screen.width - 64, 510});
-    addChild(home_);
+    home_ = PageParts::addFrame(this, "GDT_select_home.png", {screen.width - 64, 510});
     drawList();
 }
 
@@ -50,17 +46,14 @@ void PageItem::drawList()
     const Size screen = Director::shared().visibleSize();
     Array* owned = GlobalConfig::sharedObject()->items.get();
     const size_t count = owned ? owned->count() : 0;
-    listHeight_ = std::max(105.0f * static_cast<float>(count) + 130, screen.height);
-    list_->removeAllChildren();
-    list_->setScrollSize(screen.width, listHeight_);
+    listHeight_ = PageParts::resetList(list_, count, 105, 130);
     items_.clear();
     for (size_t n = 0; n < count; ++n) {
         RefPtr<Item> item(Item::load(owned->at<Array>(n)));
         items_.push_back(item);
-        Sprite* row = PageParts::frame("present_line.png");
-        row->setCascadeOpacityEnabled(true);
-        row->setPosition({screen.width / 2 - 30, screen.height - 130 - 105.0f * static_cast<float>(n)});
-        list_->addChild(row, 0, static_cast<int>(n));
+        const float step = static_cast<float>(n);
+        Sprite* row = PageParts::addRow(list_, "present_line.png", {screen.width / 2 - 30, screen.height - 130 - 105 * step},
+                                        static_cast<int>(n), 0.05f * step);
         const std::pair<const std::string*, float> texts[] = {{&item->keyText, 48}, {&item->description, 24}};
         for (const auto& [text, y] : texts) {
             if (Label* label = PageParts::label(*text, 19, {268, 84})) {
@@ -74,7 +67,6 @@ void PageItem::drawList()
             row->addChild(icon);
         }
         TKSutil::addNumStr(row, item->count, "border_red_%c.png", {500, 16}, 27, 1, 0, TKSutil::kAlignRight);
-        PageParts::fadeIn(row, 0.05f * static_cast<float>(n));
     }
 }
 

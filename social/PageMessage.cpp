@@ -54,20 +54,11 @@ void PageMessage::build()
 {
     SpriteFrameCache::shared().addSpriteFramesWithFile("option_images.plist");
     const Size screen = Director::shared().visibleSize();
-    setContentSize(screen);
-    if (Sprite* base = Sprite::create("base_title.png")) {
-        base->setPosition({screen.width / 2, screen.height / 2});
-        addChild(base);
-    }
+    PageParts::fillScreen(this, "base_title.png");
     list_ = ScrollNode::create(screen.width, screen.height, 0);
     list_->setCascadeOpacityEnabled(true);
     addChild(list_);
-    auto button = [&](const char* name, float y) {
-        Sprite* sprite = PageParts::frame(name);
-        sprite->setPosition({screen.width - 50, y});
-        addChild(sprite);
-        return sprite;
-    };
+    auto button = [&](const char* name, float y) { return PageParts::addFrame(this, name, {screen.width - 50, y}); };
     reload_ = button("help_all.png", screen.height - 120);
     newest_ = button("help_new.png", screen.height - 250);
     mail_ = button("help_mail.png", screen.height - 400);
@@ -120,15 +111,13 @@ void PageMessage::loadThread()
     const Size screen = Director::shared().visibleSize();
     Array* threads = GlobalConfig::sharedObject()->thread.get();
     const size_t count = threads ? threads->count() : 0;
-    listHeight_ = std::max(116.0f * static_cast<float>(count) + 150, screen.height);
-    list_->removeAllChildren();
-    list_->setScrollSize(screen.width, listHeight_);
+    listHeight_ = PageParts::resetList(list_, count, 116, 150);
     for (size_t i = 0; i < count; ++i) {
         const Array* thread = threads->at<Array>(i);
-        Sprite* row = PageParts::frame("help_line.png");
+        Sprite* row = PageParts::addFrame(list_, "help_line.png",
+                                          {screen.width / 2 - 65, listHeight_ / 2 - 108 - 116.0f * static_cast<float>(i)},
+                                          records::intAt(thread, 0));
         row->setCascadeOpacityEnabled(true);
-        row->setPosition({screen.width / 2 - 65, listHeight_ / 2 - 108 - 116.0f * static_cast<float>(i)});
-        list_->addChild(row, 0, records::intAt(thread, 0));
         if (Label* title = PageParts::label(records::textAt(thread, 1), 28, {540, 100})) {
             title->setPosition({400, 47});
             row->addChild(title);
@@ -139,11 +128,9 @@ void PageMessage::loadThread()
         }
         const int unread = records::intAt(thread, 3);
         if (unread > 0) {
-            Sprite* badge = PageParts::frame("GDT_menu_badge.png");
+            Sprite* badge = PageParts::addFrame(row, "GDT_menu_badge.png", {90, 90}, kBadgeTag, 2);
             badge->setCascadeOpacityEnabled(true);
-            badge->setPosition({90, 90});
             TKSutil::addNumStr(badge, std::min(unread, 99), "point_%c.png", {18, 29}, 13, 1, 0, TKSutil::kAlignRight);
-            row->addChild(badge, 2, kBadgeTag);
         }
     }
     if (count == 0) requestPage(0);

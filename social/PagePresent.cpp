@@ -38,19 +38,13 @@ void PagePresent::build()
 {
     SpriteFrameCache::shared().addSpriteFramesWithFile("present_images.plist");
     const Size screen = Director::shared().visibleSize();
-    setContentSize(screen);
-    Sprite* base = PageParts::frame("present_base.png");
-    base->setPosition({screen.width / 2, screen.height / 2});
-    addChild(base);
+    PageParts::fillScreen(this, "");
+    PageParts::addFrame(this, "present_base.png", {screen.width / 2, screen.height / 2});
     list_ = ScrollNode::create(screen.width, screen.height, 1);
     list_->setCascadeOpacityEnabled(true);
     addChild(list_);
-    home_ = PageParts::frame("GDT_select_home.png");
-    home_->setPosition({screen.width - 64, 510});
-    addChild(home_);
-    takeAll_ = PageParts::frame("present_allget.png");
-    takeAll_->setPosition({screen.width - 64, 400});
-    addChild(takeAll_);
+    home_ = PageParts::addFrame(this, "GDT_select_home.png", {screen.width - 64, 510});
+    takeAll_ = PageParts::addFrame(this, "present_allget.png", {screen.width - 64, 400});
     loadPresentList();
 }
 
@@ -68,17 +62,14 @@ void PagePresent::loadPresentList()
     const Size screen = Director::shared().visibleSize();
     Array* box = GlobalConfig::sharedObject()->presents.get();
     const size_t count = box ? box->count() : 0;
-    listHeight_ = std::max(105.0f * static_cast<float>(count) + 130, screen.height);
-    list_->removeAllChildren();
-    list_->setScrollSize(screen.width, listHeight_);
+    listHeight_ = PageParts::resetList(list_, count, 105, 130);
     presents_.clear();
     for (size_t n = 0; n < count; ++n) {
         RefPtr<Present> present(Present::load(box->at<Array>(n)));
         presents_.push_back(present);
-        Sprite* row = PageParts::frame("present_line.png");
-        row->setCascadeOpacityEnabled(true);
-        row->setPosition({screen.width / 2 - 30, screen.height - 130 - 105.0f * static_cast<float>(n)});
-        list_->addChild(row, 0, static_cast<int>(n));
+        const float step = static_cast<float>(n);
+        Sprite* row = PageParts::addRow(list_, "present_line.png", {screen.width / 2 - 30, screen.height - 130 - 105 * step},
+                                        static_cast<int>(n), 0.05f * step);
         if (Label* message = PageParts::label(present->message, 19, {268, 84})) {
             message->setPosition({250, 48});
             row->addChild(message);
@@ -88,10 +79,7 @@ void PagePresent::loadPresentList()
         icon->setPosition({60, 50});
         row->addChild(icon);
         TKSutil::addNumStr(row, present->amount, "border_red_%c.png", {97, 16}, 27, 1, 0, TKSutil::kAlignRight);
-        Sprite* take = PageParts::frame("present_accept.png");
-        take->setPosition({468, 48});
-        row->addChild(take, 0, kTakeTag);
-        PageParts::fadeIn(row, 0.05f * static_cast<float>(n));
+        PageParts::addFrame(row, "present_accept.png", {468, 48}, kTakeTag);
     }
 }
 

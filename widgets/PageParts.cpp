@@ -1,11 +1,15 @@
 #include "widgets/PageParts.h"
 
+#include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/actions/FadeActions.h"
 #include "engine/actions/SequenceActions.h"
 #include "records/GDTUtil.h"
+#include "widgets/ScrollNode.h"
+
+#include <algorithm>
 
 using namespace engine;
 
@@ -47,6 +51,41 @@ bool isPlainName(std::string_view name)
         if (!plain) return false;
     }
     return true;
+}
+
+void fillScreen(Node* page, const std::string& file)
+{
+    const Size screen = Director::shared().visibleSize();
+    page->setContentSize(screen);
+    if (Sprite* picture = file.empty() ? nullptr : Sprite::create(file)) {
+        picture->setPosition({screen.width / 2, screen.height / 2});
+        page->addChild(picture);
+    }
+}
+
+Sprite* addFrame(Node* parent, const std::string& name, Vec2 at, int tag, int z)
+{
+    Sprite* sprite = frame(name);
+    sprite->setPosition(at);
+    parent->addChild(sprite, z, tag);
+    return sprite;
+}
+
+float resetList(ScrollNode* list, size_t rows, float rowHeight, float extra)
+{
+    const Size screen = Director::shared().visibleSize();
+    const float height = std::max(rowHeight * static_cast<float>(rows) + extra, screen.height);
+    list->removeAllChildren();
+    list->setScrollSize(screen.width, height);
+    return height;
+}
+
+Sprite* addRow(Node* list, const std::string& name, Vec2 at, int tag, float delay)
+{
+    Sprite* row = addFrame(list, name, at, tag);
+    row->setCascadeOpacityEnabled(true);
+    fadeIn(row, delay);
+    return row;
 }
 
 void fadeIn(Node* row, float delay)

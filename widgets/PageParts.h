@@ -10,6 +10,7 @@ namespace engine {
 class Node;
 class Sprite;
 }
+class ScrollNode;
 
 // Pieces every list page draws its rows from.
 namespace PageParts {
@@ -30,6 +31,15 @@ engine::Label* label(const std::string& text, float size, engine::Size area,
 // One file-name segment from the server: letters, digits, "_", "-" and "." (not first), so it
 // can name no other folder.
 bool isPlainName(std::string_view name);
+// A page's size is the screen's; `file` (an application picture) lies at its centre, if any.
+void fillScreen(engine::Node* page, const std::string& file);
+// A frame placed on `parent`.
+engine::Sprite* addFrame(engine::Node* parent, const std::string& name, engine::Vec2 at, int tag = engine::Node::kNoTag, int z = 0);
+// Empties a list for `rows` rows of `rowHeight` plus `extra`, at least the screen high, and
+// returns that height.
+float resetList(ScrollNode* list, size_t rows, float rowHeight, float extra);
+// A row of a list: a frame whose opacity reaches its contents, fading in after `delay`.
+engine::Sprite* addRow(engine::Node* list, const std::string& frame, engine::Vec2 at, int tag, float delay);
 // The row starts transparent and fades in over 0.2 seconds after `delay`.
 void fadeIn(engine::Node* row, float delay);
 

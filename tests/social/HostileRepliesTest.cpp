@@ -157,7 +157,9 @@ TEST_F(HostileRepliesTest, ShortArraysOddNamesAndDamagedFiles)
             ASSERT_TRUE(server->canned(c.cannedMode, c.reply, c.count));
         }
         playAs(me);
-        if (*c.cannedMode && std::string(c.cannedMode) != "login") ASSERT_TRUE(server->canned(c.cannedMode, c.reply, c.count));
+        if (*c.cannedMode && std::string(c.cannedMode) != "login") {
+            ASSERT_TRUE(server->canned(c.cannedMode, c.reply, c.count));
+        }
         c.run();
         server->clearCanned();
         GDTAlert::close();
