@@ -272,6 +272,8 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintButton(c, text, name, style, caption);
     } else if (style == "bar.currency") {
         paintCurrencyBar(c);
+    } else if (style == "panel.points") {
+        paintPointWindow(c, text);
     } else if (kind == "panel" || kind == "bar") {
         paintPanel(c, text, style, caption);
     } else if (kind == "page") {
@@ -342,8 +344,6 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     } else if (kind == "outline") {
         // A selection mark laid over a cell: a bright border, clear inside.
         c.strokeRoundRect(3, 3, width - 6.0f, height - 6.0f, 14, 6, {255, 200, 40, 255});
-    } else if (style == "panel.points") {
-        paintPointWindow(c, text);
     } else if (kind == "check") {
         c.fillRoundRect(1, 1, width - 2.0f, height - 2.0f, 4, Canvas::solid({255, 255, 255, 255}));
         c.strokeRoundRect(1, 1, width - 2.0f, height - 2.0f, 4, 2, {146, 110, 30, 255});
