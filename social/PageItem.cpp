@@ -5,6 +5,7 @@
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
 #include "script/util/TKSutil.h"
+#include "social/BoxPage.h"
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "widgets/PageLinks.h"
@@ -17,7 +18,6 @@ using namespace engine;
 
 namespace {
 constexpr int kPageHome = 500;
-constexpr const char* kAtlas = "present_images.plist";
 } // namespace
 
 PageItem* PageItem::create()
@@ -30,14 +30,9 @@ PageItem* PageItem::create()
 
 void PageItem::build()
 {
-    SpriteFrameCache::shared().addSpriteFramesWithFile(kAtlas);
-    const Size screen = Director::shared().visibleSize();
-    PageParts::fillScreen(this, "");
-    PageParts::addFrame(this, "present_base.png", {screen.width / 2, screen.height / 2});
-    list_ = ScrollNode::create(screen.width, screen.height, 1);
-    list_->setCascadeOpacityEnabled(true);
-    addChild(list_);
-    home_ = PageParts::addFrame(this, "GDT_select_home.png", {screen.width - 64, 510});
+    const BoxPage parts = BoxPage::build(this);
+    list_ = parts.list;
+    home_ = parts.home;
     drawList();
 }
 
@@ -79,7 +74,7 @@ void PageItem::tapped(Touch* touch)
 
 void PageItem::onExit()
 {
-    SpriteFrameCache::shared().removeSpriteFramesFromFile(kAtlas);
+    SpriteFrameCache::shared().removeSpriteFramesFromFile(BoxPage::kAtlas);
     items_.clear();
     ListPage::onExit();
 }

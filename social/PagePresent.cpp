@@ -8,6 +8,7 @@
 #include "net/ApiReply.h"
 #include "records/Item.h"
 #include "script/util/TKSutil.h"
+#include "social/BoxPage.h"
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "widgets/ErrorRestart.h"
@@ -36,14 +37,10 @@ PagePresent* PagePresent::create()
 
 void PagePresent::build()
 {
-    SpriteFrameCache::shared().addSpriteFramesWithFile("present_images.plist");
     const Size screen = Director::shared().visibleSize();
-    PageParts::fillScreen(this, "");
-    PageParts::addFrame(this, "present_base.png", {screen.width / 2, screen.height / 2});
-    list_ = ScrollNode::create(screen.width, screen.height, 1);
-    list_->setCascadeOpacityEnabled(true);
-    addChild(list_);
-    home_ = PageParts::addFrame(this, "GDT_select_home.png", {screen.width - 64, 510});
+    const BoxPage parts = BoxPage::build(this);
+    list_ = parts.list;
+    home_ = parts.home;
     takeAll_ = PageParts::addFrame(this, "present_allget.png", {screen.width - 64, 400});
     loadPresentList();
 }
