@@ -9,7 +9,7 @@
 #include "main/MainLayer.h"
 #include "main/PageHome.h"
 #include "main/PageWebView.h"
-#include "main/PointChange.h"
+#include "net/PointChange.h"
 #include "net/ApiReply.h"
 #include "net/GdtHttpRequest.h"
 #include "sound/SoundManager.h"

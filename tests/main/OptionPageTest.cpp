@@ -5,7 +5,7 @@
 #include "main/MainLayer.h"
 #include "main/PageHelp.h"
 #include "main/PageOption.h"
-#include "main/PointChange.h"
+#include "net/PointChange.h"
 #include "main/TutorialWindow.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"

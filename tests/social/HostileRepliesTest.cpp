@@ -3,7 +3,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "main/MainLayer.h"
-#include "main/PointChange.h"
+#include "net/PointChange.h"
 #include "records/GDTUtil.h"
 #include "social/PageAlbum.h"
 #include "social/PageBackground.h"

@@ -1,4 +1,4 @@
-#include "main/PointChange.h"
+#include "net/PointChange.h"
 
 #include "engine/Dictionary.h"
 #include "engine/Director.h"
