@@ -9,9 +9,11 @@
 #include "engine/Scene.h"
 #include "engine/audio/AudioEngine.h"
 #include "gacha/GachaPages.h"
-#include "main/ErrorRestart.h"
+#include "main/PageRegistry.h"
 #include "main/WindowPresenters.h"
 #include "party/PartyPages.h"
+#include "social/SocialPages.h"
+#include "widgets/ErrorRestart.h"
 #include "state/GlobalConfig.h"
 #include "story/StoryRoutes.h"
 
@@ -34,6 +36,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     MemberSelectStart::install();
     // The story list and the story scenes, reached by page number and by route name.
     StoryRoutes::install();
+    // The friends, presents, messages, items, backgrounds and album pages.
+    for (auto& [number, maker] : socialPages()) PageRegistry::registerPage(number, std::move(maker));
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);

@@ -24,6 +24,7 @@
 #include "platform/Mailer.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
+#include "widgets/TakeOverInput.h"
 
 #include <rapidjson/document.h>
 
@@ -203,26 +204,20 @@ void TitleLayer::askTakeOver()
 
 void TitleLayer::showTakeOverInput()
 {
-    GDTAlert* dialog = GDTAlert::showWithInput(
-        "ID/パスワードを入力", "", "キャンセル", "引き継ぎ", "タップしてIDを入力", "タップしてPasswordを入力", this,
-        [this](Ref* result) {
-            auto* answer = dynamic_cast<Dictionary*>(result);
-            if (!answer || answer->getInt("result") != 1) return;
-            takeOverId_ = answer->getString("field1");
-            takeOverPassword_ = answer->getString("field2");
-            Dictionary* request = Dictionary::create();
-            request->setString("mode", "moveUser");
-            request->setString("userId", GlobalConfig::sharedObject()->userId);
-            request->setString("restoreId", takeOverId_);
-            request->setString("restorePass", takeOverPassword_);
-            NotificationCenter::shared().addObserver(this, [this](Ref* reply) { takeOverReplied(reply); },
-                                                     kReplyNotification);
-            GdtHttpRequest::post(this, Settings::shared().apiUrl, request);
-        });
-    if (!dialog || !dialog->isInputMode()) return;
-    dialog->setFieldMasked(GDTAlert::kField2Tag, true);
-    if (TextField* id = dialog->field(GDTAlert::kField1Tag)) id->setString(takeOverId_);
-    if (TextField* password = dialog->field(GDTAlert::kField2Tag)) password->setString(takeOverPassword_);
+    ::showTakeOverInput(takeOverId_, takeOverPassword_, this, [this](Ref* result) {
+        auto* answer = dynamic_cast<Dictionary*>(result);
+        if (!answer || answer->getInt("result") != 1) return;
+        takeOverId_ = answer->getString("field1");
+        takeOverPassword_ = answer->getString("field2");
+        Dictionary* request = Dictionary::create();
+        request->setString("mode", "moveUser");
+        request->setString("userId", GlobalConfig::sharedObject()->userId);
+        request->setString("restoreId", takeOverId_);
+        request->setString("restorePass", takeOverPassword_);
+        NotificationCenter::shared().addObserver(this, [this](Ref* reply) { takeOverReplied(reply); },
+                                                 kReplyNotification);
+        GdtHttpRequest::post(this, Settings::shared().apiUrl, request);
+    });
 }
 
 void TitleLayer::takeOverReplied(Ref* result)

@@ -4,7 +4,7 @@
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/Value.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "net/GdtHttpRequest.h"
 #include "records/GDTUtil.h"
 #include "script/util/TKSutil.h"

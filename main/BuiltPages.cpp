@@ -1,7 +1,9 @@
 #include "main/BuiltPages.h"
 
 #include "main/MainLayer.h"
+#include "main/PageHelp.h"
 #include "main/PageHome.h"
+#include "main/PageOption.h"
 
 namespace PageRegistry {
 
@@ -9,6 +11,8 @@ std::map<int, Maker> builtPages()
 {
     std::map<int, Maker> pages;
     pages[MainLayer::kPageHome] = [](engine::Dictionary*) -> engine::Node* { return PageHome::create(); };
+    pages[MainLayer::kPageOption] = [](engine::Dictionary*) -> engine::Node* { return PageOption::create(); };
+    pages[MainLayer::kPageHelp] = [](engine::Dictionary*) -> engine::Node* { return PageHelp::create(); };
     return pages;
 }
 

@@ -13,13 +13,14 @@
 #include "engine/actions/FadeActions.h"
 #include "engine/actions/InstantActions.h"
 #include "engine/actions/SequenceActions.h"
-#include "main/ErrorRestart.h"
 #include "main/GDTPageBase.h"
 #include "main/MainMenu.h"
 #include "main/PageRegistry.h"
 #include "net/GDTDownloader.h"
 #include "net/GdtHttpRequest.h"
 #include "state/GlobalConfig.h"
+#include "widgets/ErrorRestart.h"
+#include "widgets/PageLinks.h"
 
 #include <rapidjson/document.h>
 
@@ -31,12 +32,20 @@ namespace {
 
 constexpr const char* kContentSet = "GDT";
 
-// The menu bar of whichever main layer exists redraws the currencies after every refresh.
+// The menu bar of whichever main layer exists redraws the currencies after every refresh, and
+// pages of the screen folders below reach its page switch and badges.
 void installMenuPresenter()
 {
     GlobalConfig::sharedObject()->presenters.refreshMenuStatus = [] {
         if (MainLayer* layer = MainLayer::sharedObject()) layer->updateStatus();
     };
+    PageLinks::setSwitcher([](int number, Dictionary* params) {
+        if (MainLayer* layer = MainLayer::sharedObject()) layer->menuChange(number, params);
+    });
+    PageLinks::setBadgeRefresher([] {
+        MainLayer* layer = MainLayer::sharedObject();
+        if (MainMenu* menu = layer ? layer->menu() : nullptr) menu->updatePresentCount();
+    });
 }
 
 } // namespace

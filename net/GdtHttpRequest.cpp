@@ -29,6 +29,9 @@ using namespace engine;
 namespace {
 
 constexpr const char* kAgent = "user-agent:Glimmerdowntale";
+// The point platform knows its clients by these.
+constexpr const char* kPlatformAgent = "user-agent:MarvoskeldPlatform";
+constexpr const char* kPlatformHeaders[] = {"user-agent:MarvoskeldPlatform", "client-os:Android"};
 constexpr const char* kLoadingAtlas = "dl_images.plist";
 constexpr size_t kMaxParallel = 6;
 
@@ -43,6 +46,8 @@ struct GdtHttpRequest::State {
     std::deque<std::string> urls;
     std::deque<std::string> bodies;
     bool isPost = false;
+    // The point platform's plain form: its own agent and headers, no retries, the reply as is.
+    bool platformForm = false;
     TransferSettings settings;
     // Written by the worker; read by the main thread only after `done`.
     std::vector<std::string> replies;
@@ -61,6 +66,7 @@ struct Transfer {
     std::string reply;
     std::string body;
     std::string url;
+    curl_slist* headers = nullptr;
     int retries = 0;
 };
 
@@ -82,8 +88,12 @@ int abortWhenCancelled(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off
 bool openHandle(Transfer& transfer)
 {
     GdtHttpRequest::State& state = *transfer.state;
-    transfer.easy = makeEasyHandle(transfer.url, kAgent, state.settings);
+    transfer.easy = makeEasyHandle(transfer.url, state.platformForm ? kPlatformAgent : kAgent, state.settings);
     if (!transfer.easy) return false;
+    if (state.platformForm) {
+        for (const char* line : kPlatformHeaders) transfer.headers = curl_slist_append(transfer.headers, line);
+        curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, transfer.headers);
+    }
     curl_easy_setopt(transfer.easy, CURLOPT_WRITEFUNCTION, appendReply);
     curl_easy_setopt(transfer.easy, CURLOPT_WRITEDATA, &transfer);
     // A declared length over the cap fails before any of the body is read.
@@ -103,7 +113,7 @@ bool openHandle(Transfer& transfer)
 // A POST reply is usable only when it decodes and is one JSON object; a GET's is taken as is.
 bool usableReply(const GdtHttpRequest::State& state, std::string& reply)
 {
-    if (!state.isPost) return true;
+    if (!state.isPost || state.platformForm) return true;
     auto json = envelope::decodeReply(reply);
     if (!json) return false;
     rapidjson::Document document;
@@ -173,6 +183,8 @@ private:
         curl_multi_remove_handle(multi_, transfer.easy);
         curl_easy_cleanup(transfer.easy);
         transfer.easy = nullptr;
+        curl_slist_free_all(transfer.headers);
+        transfer.headers = nullptr;
     }
 
     // Starts queued transfers while fewer than kMaxParallel run.
@@ -216,7 +228,7 @@ private:
             connectionsOpened.fetch_add(connects);
         GdtHttpRequest::State& state = *transfer->state;
         release(*transfer);
-        if (code == CURLE_OK && status == 500 && transfer->retries < GdtHttpRequest::kMaxRetries) {
+        if (code == CURLE_OK && status == 500 && !state.platformForm && transfer->retries < GdtHttpRequest::kMaxRetries) {
             ++transfer->retries;
             transfer->reply.clear();
             if (openHandle(*transfer)) {
@@ -317,7 +329,10 @@ GdtHttpRequest* GdtHttpRequest::create()
     return node;
 }
 
-GdtHttpRequest::GdtHttpRequest() : state_(std::make_shared<State>())
+GdtHttpRequest::GdtHttpRequest() : GdtHttpRequest(kNotification, false) {}
+
+GdtHttpRequest::GdtHttpRequest(const char* notification, bool platformForm)
+    : notification_(notification), platformForm_(platformForm), state_(std::make_shared<State>())
 {
     setCascadeOpacityEnabled(true);
     touchBlock_ = TouchDispatcher::shared().block();
@@ -371,6 +386,7 @@ void GdtHttpRequest::begin(Node* owner, const std::string& url, std::string body
     state_->urls = {url};
     state_->bodies = {std::move(body)};
     state_->isPost = isPost;
+    state_->platformForm = platformForm_;
     state_->settings = TransferSettings::current();
     busy_ = IdlingResources::busy("GdtHttpRequest " + url);
     // The transfer starts when the node enters the running scene: at once for a running
@@ -403,6 +419,7 @@ void GdtHttpRequest::finishWithoutDelivery()
     unscheduleUpdate();
     touchBlock_.release();
     busy_.release();
+    released();
 }
 
 void GdtHttpRequest::update(float)
@@ -412,10 +429,11 @@ void GdtHttpRequest::update(float)
     unscheduleUpdate();
     touchBlock_.release();
     busy_.release();
+    released();
     auto* result = Array::create();
     result->add(Boolean::create(!state_->error));
     result->add(String::create(state_->replies.empty() ? std::string(kNetworkError) : state_->replies.back()));
     RefPtr<GdtHttpRequest> keepAlive(this);
     removeFromParent();
-    NotificationCenter::shared().post(kNotification, result);
+    NotificationCenter::shared().post(notification_, result);
 }

@@ -53,9 +53,19 @@ public:
 
     struct State;
 
-private:
+protected:
+    // A kind of request with its own reply notification; `platformForm` speaks the point
+    // platform's plain form instead of the game API.
+    GdtHttpRequest(const char* notification, bool platformForm);
     void begin(engine::Node* owner, const std::string& url, std::string body, bool isPost);
+    // Touches are back on: the reply is about to be delivered, or nobody waits for it.
+    virtual void released() {}
+
+private:
     void finishWithoutDelivery();
+
+    const char* notification_ = kNotification;
+    bool platformForm_ = false;
 
     std::shared_ptr<State> state_;
     engine::TouchDispatcher::Block touchBlock_;

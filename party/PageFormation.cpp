@@ -10,7 +10,7 @@
 #include "engine/TouchArea.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/Value.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "net/GdtHttpRequest.h"
 #include "records/Avator.h"

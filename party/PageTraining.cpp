@@ -14,7 +14,7 @@
 #include "engine/Value.h"
 #include "engine/actions/Actions.h"
 #include "engine/actions/Eases.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "net/GdtHttpRequest.h"
 #include "records/Avator.h"

@@ -111,6 +111,15 @@ void WebView::loadFile(const std::string& path)
     show(html, path);
 }
 
+void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl)
+{
+    fetch_.reset();
+    fetchBusy_.release();
+    const std::string scheme = url_text::scheme(baseUrl);
+    address_ = baseUrl;
+    show(html, scheme == "http" || scheme == "https" ? baseUrl : std::string());
+}
+
 void WebView::loadURL(const std::string& url)
 {
     std::string scheme = url_text::scheme(url);

@@ -33,6 +33,9 @@ public:
     void setRect(float x, float y, float width, float height);
     void loadURL(const std::string& url);
     void loadFile(const std::string& path);
+    // Shows HTML handed over as text, its links resolved against `baseUrl`. Only a web address
+    // is taken as the base, so such a page never reaches local files.
+    void loadHTMLString(const std::string& html, const std::string& baseUrl);
     void destroy();
 
     // What the page shows (title, text and links), and its state.

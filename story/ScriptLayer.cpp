@@ -15,7 +15,7 @@
 #include "engine/TouchArea.h"
 #include "engine/Value.h"
 #include "engine/transitions/TransitionCrossFade.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "net/GDTDownloader.h"
 #include "net/GdtHttpRequest.h"

@@ -120,7 +120,26 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
     gacha.emitterType = 1;
     gacha.maxParticles = 60;
     gacha.start[2] = 0.6;
-    plan.particles_ = {skill, unlock, lock, gacha};
+    // Falling leaves over the forest home background, downloaded with the main set.
+    ParticleSpec leaves{"home_leaves.plist", "particle_star.png", "GDT"};
+    leaves.maxParticles = 40;
+    leaves.angle = 270;
+    leaves.speed = 40;
+    leaves.gravityX = 15;
+    leaves.gravityY = -20;
+    leaves.sourceVarianceX = 600;
+    leaves.sourceVarianceY = 20;
+    leaves.lifespan = 6;
+    leaves.startSize = 14;
+    leaves.finishSize = 10;
+    leaves.start[0] = 0.7;
+    leaves.start[1] = 0.9;
+    leaves.start[2] = 0.4;
+    leaves.finish[0] = 0.5;
+    leaves.finish[1] = 0.7;
+    leaves.finish[2] = 0.2;
+    leaves.blendDestination = 771; // GL_ONE_MINUS_SRC_ALPHA: leaves, not light
+    plan.particles_ = {skill, unlock, lock, gacha, leaves};
 
     namespace fs = std::filesystem;
     std::vector<fs::path> scriptFolders;

@@ -264,6 +264,20 @@ uint32_t nameHash(std::string_view text)
     return h;
 }
 
+// The point exchange window: captions beside the places the game draws its numbers (owned
+// points top right, points to exchange and keys in the middle) and above its buttons.
+void paintPointWindow(Canvas& c, TextPainter& text)
+{
+    paintPanel(c, text, "panel.paper", "");
+    const float h = c.height();
+    const Rgba ink{60, 40, 20, 255};
+    text.drawCentered(c, "ポイント交換", c.width() / 2, 30, 400, 34, ink);
+    text.drawCentered(c, "所持ポイント", 560, h - 444, 200, 26, ink);
+    text.drawCentered(c, "交換するポイント", 250, h - 350, 300, 26, ink);
+    text.drawCentered(c, "もらえる鍵", 700, h - 350, 300, 26, ink);
+    text.drawCentered(c, "→", 520, h - 298, 80, 40, ink);
+}
+
 Canvas paintPicture(TextPainter& text, const std::string& name, int width, int height, const std::string& style,
                     const std::string& caption)
 {
@@ -278,6 +292,8 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintButton(c, text, name, style, caption);
     } else if (style == "bar.currency") {
         paintCurrencyBar(c);
+    } else if (style == "panel.points") {
+        paintPointWindow(c, text);
     } else if (kind == "panel" || kind == "bar") {
         paintPanel(c, text, style, caption);
     } else if (kind == "page") {
@@ -347,6 +363,9 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         float w = width, h = height;
         c.strokeRoundRect(2, 2, w - 4, h - 4, h * 0.2f, 4, {220, 50, 50, 255});
         text.drawCentered(c, caption, w / 2, h / 2, static_cast<int>(w * 0.85f), static_cast<int>(h * 0.5f), {220, 50, 50, 255});
+    } else if (kind == "outline") {
+        // A selection mark laid over a cell: a bright border, clear inside.
+        c.strokeRoundRect(3, 3, width - 6.0f, height - 6.0f, 14, 6, {255, 200, 40, 255});
     } else if (kind == "check") {
         c.fillRoundRect(1, 1, width - 2.0f, height - 2.0f, 4, Canvas::solid({255, 255, 255, 255}));
         c.strokeRoundRect(1, 1, width - 2.0f, height - 2.0f, 4, 2, {146, 110, 30, 255});

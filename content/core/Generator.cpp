@@ -151,7 +151,7 @@ void ContentPlan::buildJobs()
                          return Outputs{{appPath("mplus.fnt"), bytesOf(font.fnt)}, {appPath("mplus.png"), font.pagePng}};
                      }});
     for (const ParticleSpec& p : particles_)
-        textJob({appPath(p.name)}, {particlePlist(p)});
+        textJob({p.set.empty() ? appPath(p.name) : inSet(p.name, p.set)}, {particlePlist(p)});
     for (auto& [name, source] : shaderSources())
         textJob({appPath(name)}, {source});
     textJob({appPath("terms.html")}, {termsHtml()});

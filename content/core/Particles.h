@@ -7,6 +7,7 @@ namespace content {
 struct ParticleSpec {
     std::string name;            // file name, e.g. "UnLock.plist"
     std::string texture;         // picture file next to it
+    std::string set = {};        // the content set that serves it; empty: an application file
     int emitterType = 0;         // 0 gravity, 1 radius
     int maxParticles = 60;
     double duration = -1;        // -1 = runs until stopped

@@ -70,6 +70,7 @@ void registerLotteryCommands(CommandTable& table);
 void registerPartyCommands(CommandTable& table);
 void registerBattleCommands(CommandTable& table);
 void registerStoryCommands(CommandTable& table);
+void registerSocialCommands(CommandTable& table);
 
 // Every command this server knows.
 CommandTable makeCommandTable();

@@ -22,6 +22,7 @@ CommandTable makeCommandTable() {
     registerPartyCommands(table);
     registerBattleCommands(table);
     registerStoryCommands(table);
+    registerSocialCommands(table);
     return table;
 }
 

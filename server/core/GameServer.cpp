@@ -25,6 +25,7 @@
 #include "server/core/ServerError.h"
 #include "server/core/ServerSecret.h"
 #include "server/core/StarterKit.h"
+#include "server/core/SupportPages.h"
 
 namespace server {
 namespace {
@@ -34,6 +35,7 @@ constexpr size_t kMaxBodySize = 1 << 20;
 constexpr auto kDefaultHang = std::chrono::milliseconds(60000);
 constexpr std::string_view kContentPrefix = "/content/";
 constexpr std::string_view kApiPath = "/gdt";
+constexpr std::string_view kSupportPath = "/message/list";
 
 int defaultLoops() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
@@ -82,7 +84,7 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
         limits, options_.loops > 0 ? options_.loops : defaultLoops(), options_.threads,
         [this](const HttpRequest& req, HttpResponse& res) { route(req, res); },
         // Commands wait on the database; everything else answers from memory or an open file.
-        [](const HttpRequest& req) { return req.path == kApiPath; });
+        [](const HttpRequest& req) { return req.path == kApiPath || req.path == kSupportPath; });
     if (https()) http_->useTls(options_.certFile, options_.keyFile);
 }
 
@@ -100,6 +102,7 @@ void GameServer::route(const HttpRequest& req, HttpResponse& res) {
     const bool get = req.method == "GET" || req.method == "HEAD";
     if (get && req.path.compare(0, kContentPrefix.size(), kContentPrefix) == 0) return serveContent(req, res);
     if (req.method == "POST" && req.path == kApiPath) return serveApi(req, res);
+    if (req.method == "POST" && req.path == kSupportPath) return serveSupport(req, res);
     if (options_.testControl && (req.path == "/_fault" || req.path == "/_info" || req.path == "/_canned")) {
         if (!req.loopback) return res.setText(403, "test controls answer loopback only");
         if (req.path == "/_canned") return controlCanned(req, res);
@@ -135,6 +138,18 @@ void GameServer::serveApi(const HttpRequest& req, HttpResponse& res) {
         reply = envelope::encodeReply(failureJson("サーバーでエラーが発生しました。"));
     }
     setBody(res, std::move(reply), "text/plain; charset=us-ascii", fault);
+}
+
+void GameServer::serveSupport(const HttpRequest& req, HttpResponse& res) {
+    const auto fault = faults_->take(req.path);
+    if (fault && !applyLeadingFault(*fault, res)) return;
+    try {
+        SupportPage answer = supportPage(*store_, req.body);
+        if (answer.status != 200) return res.setText(answer.status, std::move(answer.html), "text/html; charset=utf-8");
+        setBody(res, std::move(answer.html), "text/html; charset=utf-8", fault);
+    } catch (const std::exception&) {
+        res.setText(500, "サーバーでエラーが発生しました。");
+    }
 }
 
 void GameServer::controlFault(const HttpRequest& req, HttpResponse& res) {

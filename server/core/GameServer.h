@@ -41,6 +41,7 @@ private:
     void route(const HttpRequest& req, HttpResponse& res);
     void serveContent(const HttpRequest& req, HttpResponse& res);
     void serveApi(const HttpRequest& req, HttpResponse& res);
+    void serveSupport(const HttpRequest& req, HttpResponse& res);
     void controlFault(const HttpRequest& req, HttpResponse& res);
     void controlInfo(const HttpRequest& req, HttpResponse& res);
     void controlCanned(const HttpRequest& req, HttpResponse& res);

@@ -6,6 +6,7 @@
 #include "server/core/Belongings.h"
 #include "server/core/Store.h"
 #include "server/core/ServerError.h"
+#include "server/core/SocialState.h"
 
 namespace server {
 namespace {
@@ -79,7 +80,7 @@ void writeUserInfo(Session& db, const Account& account, rapidjson::Document& rep
         presents.PushBack(present, allocator);
     }
     set(reply, "presents", std::move(presents));
-    set(reply, "thread", rapidjson::Value(rapidjson::kArrayType));
+    set(reply, "thread", threadList(db, account, allocator));
 
     rapidjson::Value party = emptyLists(3, allocator);
     for (auto& list : party.GetArray()) {
@@ -128,7 +129,7 @@ void writeUserInfo(Session& db, const Account& account, rapidjson::Document& rep
     }
     set(reply, "clearFlg", std::move(clearFlg));
     // Friends, requests sent, requests received, last search result.
-    set(reply, "friends", emptyLists(4, allocator));
+    set(reply, "friends", friendLists(db, account, allocator));
 }
 
 } // namespace server

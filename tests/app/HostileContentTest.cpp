@@ -5,7 +5,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "engine/Settings.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/GDTPageBase.h"
 #include "main/MainLayer.h"
 #include "main/PageRegistry.h"

@@ -11,7 +11,7 @@
 #include "gacha/GachaResult.h"
 #include "gacha/PageGacha.h"
 #include "gacha/PageShop.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "main/PageRegistry.h"
 #include "main/WindowPresenters.h"

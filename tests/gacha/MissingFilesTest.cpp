@@ -3,7 +3,7 @@
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "gacha/PageGacha.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "records/GDTUtil.h"
 #include "state/GlobalConfig.h"

@@ -4,7 +4,7 @@
 #include "engine/FileUtils.h"
 #include "engine/transitions/TransitionCrossFade.h"
 #include "engine/Scene.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "net/GDTDownloader.h"
 #include "sound/SoundManager.h"

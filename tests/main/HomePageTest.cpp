@@ -6,7 +6,7 @@
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/spine/SkeletonNode.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "main/TutorialWindow.h"
 #include "script/util/TKSutil.h"

@@ -4,7 +4,7 @@
 #include "engine/Label.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "main/MainMenu.h"
 #include "main/PageRegistry.h"

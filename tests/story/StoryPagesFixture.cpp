@@ -6,7 +6,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneRoutes.h"
 #include "engine/SpriteFrameCache.h"
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 #include "main/MainLayer.h"
 #include "script/ScriptLauncher.h"
 #include "script/util/TKSutil.h"

@@ -1,5 +1,8 @@
 #include "tests/support/HostileServer.h"
 
+#include <cctype>
+#include <cstdlib>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -99,7 +102,7 @@ void HostileServer::acceptLoop()
 
 void HostileServer::answer(int socket)
 {
-    // The request head, within bounds; its body (if any) is not needed.
+    // The request head, within bounds, and a declared body of up to kMaxRequestBody bytes.
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && !stopping_.load()) {
@@ -109,6 +112,25 @@ void HostileServer::answer(int socket)
         if (got <= 0) break;
         head.append(buffer, size_t(got));
     }
+    std::string body;
+    if (const size_t split = head.find("\r\n\r\n"); split != std::string::npos) {
+        body = head.substr(split + 4);
+        std::string lower = head.substr(0, split);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        size_t declared = 0;
+        if (const size_t at = lower.find("\r\ncontent-length:"); at != std::string::npos)
+            declared = std::min<size_t>(std::strtoull(lower.c_str() + at + 17, nullptr, 10), kMaxRequestBody);
+        for (int idle = 0; body.size() < declared && idle < 50 && !stopping_.load();) {
+            pollfd waiting{socket, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0) {
+                ++idle;
+                continue;
+            }
+            const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            body.append(buffer, size_t(got));
+        }
+    }
     const size_t start = head.find(' ');
     const size_t end = start == std::string::npos ? std::string::npos : head.find_first_of(" ?", start + 1);
     const std::string path = end == std::string::npos ? std::string() : head.substr(start + 1, end - start - 1);
@@ -117,6 +139,7 @@ void HostileServer::answer(int socket)
     {
         std::lock_guard lock(mutex_);
         ++requests_[path];
+        lastBodies_[path] = body;
         if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
     }
     const int64_t total = std::min(reply.sendBytes < 0 ? int64_t(reply.body.size()) : reply.sendBytes, kMaxBodyBytes);
@@ -153,6 +176,13 @@ void HostileServer::answer(int socket)
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
     std::erase(openSockets_, socket);
+}
+
+std::string HostileServer::lastBody(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = lastBodies_.find(path);
+    return it == lastBodies_.end() ? std::string() : it->second;
 }
 
 } // namespace testsupport

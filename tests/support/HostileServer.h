@@ -17,6 +17,7 @@ namespace testsupport {
 class HostileServer {
 public:
     static constexpr int64_t kMaxBodyBytes = int64_t(3) << 30;
+    static constexpr size_t kMaxRequestBody = 1 << 20;
 
     struct Reply {
         int status = 200;
@@ -44,6 +45,8 @@ public:
     int requests(const std::string& path) const;
     int64_t bytesSent(const std::string& path) const;
     void resetCounts();
+    // The body of the last request for the path, as it arrived.
+    std::string lastBody(const std::string& path) const;
 
     void stop();
 
@@ -58,6 +61,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Reply> replies_;
     std::map<std::string, int> requests_;
+    std::map<std::string, std::string> lastBodies_;
     std::map<std::string, int64_t> sent_;
     std::vector<std::thread> connections_;
     std::vector<int> openSockets_;

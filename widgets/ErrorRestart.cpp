@@ -1,4 +1,4 @@
-#include "main/ErrorRestart.h"
+#include "widgets/ErrorRestart.h"
 
 #include "engine/Director.h"
 #include "engine/Node.h"

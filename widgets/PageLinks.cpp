@@ -1,0 +1,40 @@
+#include "widgets/PageLinks.h"
+
+namespace PageLinks {
+namespace {
+
+Switcher& switcher()
+{
+    static Switcher installed;
+    return installed;
+}
+
+std::function<void()>& badgeRefresher()
+{
+    static std::function<void()> installed;
+    return installed;
+}
+
+} // namespace
+
+void setSwitcher(Switcher next)
+{
+    switcher() = std::move(next);
+}
+
+void setBadgeRefresher(std::function<void()> refresher)
+{
+    badgeRefresher() = std::move(refresher);
+}
+
+void switchTo(int number, engine::Dictionary* params)
+{
+    if (switcher()) switcher()(number, params);
+}
+
+void refreshMenuBadges()
+{
+    if (badgeRefresher()) badgeRefresher()();
+}
+
+} // namespace PageLinks

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+namespace engine {
+class Dictionary;
+}
+
+// What a page of a screen folder asks of the main layer above it: another page, and the menu
+// bar's badges redrawn. The main layer installs both when it is made; without one the call does
+// nothing (a page shown outside a main scene).
+namespace PageLinks {
+
+using Switcher = std::function<void(int number, engine::Dictionary* params)>;
+
+void setSwitcher(Switcher switcher);
+void setBadgeRefresher(std::function<void()> refresher);
+
+void switchTo(int number, engine::Dictionary* params = nullptr);
+void refreshMenuBadges();
+
+} // namespace PageLinks
