@@ -10,14 +10,6 @@ namespace {
 
 using Allocator = rapidjson::Document::AllocatorType;
 
-// Codes the client looks items up by stay as they are ("item_event_trap"); the rest are names.
-const CatalogueEntry kItems[] = {
-    {1, "item_event_trap", "item_event_trap", "レイドボスの前に仕掛けると、ボスの攻撃を一度防ぎます。", ""},
-    {2, "item_event_stamina", "item_event_stamina", "共闘イベントのスタミナを全て回復します。", ""},
-    {3, "item_gacha_coin", "ガチャコイン", "コインガチャを一回まわせます。", ""},
-    {4, "item_old_letter", "古い手紙", "差出人の分からない手紙。宛名はにじんで読めません。", ""},
-};
-
 const CatalogueEntry kBackgrounds[] = {
     {1001, "bg_home_forest", "森の入口", "木漏れ日の差す森の入口。", "home_leaves.plist"},
     {1002, "bg_home_night", "夜の城下町", "灯りのともる城下町。", ""},
@@ -89,7 +81,6 @@ constexpr const char* kMemberColumns = "SELECT o.id, o.friend_id, o.user_name, o
 
 } // namespace
 
-const CatalogueEntry* findItemKind(int64_t id) { return findIn(kItems, id); }
 const CatalogueEntry* findBackground(int64_t id) { return findIn(kBackgrounds, id); }
 
 rapidjson::Value catalogueArray(const CatalogueEntry& entry, int64_t count, Allocator& allocator) {

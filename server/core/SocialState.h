@@ -18,8 +18,6 @@ struct CatalogueEntry {
     const char* particle;
 };
 
-// The sample items and home backgrounds this server hands out; none for an unknown id.
-const CatalogueEntry* findItemKind(int64_t id);
 const CatalogueEntry* findBackground(int64_t id);
 
 // The most friends one player may have.

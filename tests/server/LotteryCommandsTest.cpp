@@ -101,6 +101,7 @@ TEST_P(LotteryCommands, SameSeedGivesTheSameDraws) {
 
 TEST_P(LotteryCommands, TenDrawChargesNineTimesAndStagesTheDuplicates) {
     const std::string user = newAccount(); // owns characters 1-3, weapons 101-103, 20 keys, 3000 rings
+    const int rainbowBefore = command("home", user)["ringRainbow"].GetInt();
     auto reply = draw(user, "test_ten", 10);
     ASSERT_TRUE(reply["success"].IsTrue()) << reply["error"].GetString();
     EXPECT_EQ(reply["key"].GetInt(), 20 - 9);
@@ -129,7 +130,7 @@ TEST_P(LotteryCommands, TenDrawChargesNineTimesAndStagesTheDuplicates) {
     EXPECT_STREQ(result[8][0].GetString(), "skin");
     EXPECT_STREQ(result[8][3].GetString(), "prize_skin_festival.png");
     EXPECT_EQ(reply["ring"].GetInt(), 3000 + 9 + 10 + 100 + 500);
-    EXPECT_EQ(reply["ringRainbow"].GetInt(), 10 + 5);
+    EXPECT_EQ(reply["ringRainbow"].GetInt(), rainbowBefore + 5);
     ASSERT_EQ(reply["items"].Size(), 1u);
     EXPECT_EQ(reply["items"][0][0].GetInt(), 301);
     EXPECT_EQ(reply["items"][0][6].GetInt(), 3);

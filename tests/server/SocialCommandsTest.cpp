@@ -167,8 +167,8 @@ TEST_P(SocialCommands, PresentsAreTakenOnceAndAllAtOnce) {
     EXPECT_TRUE(command("presentGet", p, R"(, "presentId": )" + std::to_string(foreign))["success"].IsFalse());
 
     givePresent(p, "ring", 300);
-    givePresent(p, "item", 2, 3);
-    givePresent(p, "item", 1, 3);
+    givePresent(p, "item", 2, 301);
+    givePresent(p, "item", 1, 301);
     givePresent(p, "background", 1, 1001);
     givePresent(p, "point", 200);
     auto all = command("presentGet", p, R"(, "allGetMode": true)");

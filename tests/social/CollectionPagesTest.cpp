@@ -31,7 +31,7 @@ protected:
     {
         const int64_t owner = accountRow(player);
         inDatabase([&](server::Session& db) {
-            db.run("INSERT INTO owned_items (account_id, item_id, count) VALUES ($1, $2, $3)", {owner, id, count});
+            db.run("INSERT INTO items (account_id, item_id, count) VALUES ($1, $2, $3)", {owner, id, count});
         });
     }
     void unlockBackground(const Player& player, int id)
@@ -47,7 +47,7 @@ protected:
 TEST_F(CollectionPagesTest, AnItemWithoutAnIconShowsItsTexts)
 {
     const Player me = newPlayer("たろう");
-    giveItem(me, 3, 2);
+    giveItem(me, 301, 2);
     giveItem(me, 4, 12);
     playAs(me);
     auto* page = open<PageItem>(MainLayer::kPageItem);
@@ -57,7 +57,7 @@ TEST_F(CollectionPagesTest, AnItemWithoutAnIconShowsItsTexts)
     EXPECT_TRUE(driver.isTextVisible("差出人の分からない手紙"));
     EXPECT_TRUE(driver.isTextVisible("ガチャコイン"));
     EXPECT_TRUE(driver.isFrameVisible("present_icon_item_gacha_coin.png"));
-    Node* letter = page->list()->childByTag(1);
+    Node* letter = page->list()->childByTag(0); // listed by item number: the letter (4) before the coin (301)
     ASSERT_NE(letter, nullptr);
     EXPECT_EQ(digitsOf(letter, "border_red_"), "12");
     for (Node* child : letter->children()) EXPECT_EQ(child->displayedImageName().find("present_icon_"), std::string::npos);

@@ -10,7 +10,6 @@
 #include "net/envelope/Envelope.h"
 #include "server/core/Command.h"
 #include "server/core/Experience.h"
-#include "server/core/FriendRequests.h"
 #include "server/core/GameContent.h"
 #include "server/core/RequestFields.h"
 #include "server/core/ServerError.h"
@@ -379,20 +378,6 @@ void extraMember(CommandContext& ctx) {
     ctx.reply.AddMember("member", members, allocator);
 }
 
-void friendMaster(CommandContext& ctx) {
-    const std::string status = optionalString(ctx.request, "status");
-    if (status == "friendRequest") {
-        const int64_t memberId = requireInteger(ctx.request, "memberId", 1, 4294967295LL);
-        bool sample = false;
-        for (const auto& member : ctx.content.battles.members()) sample = sample || member.memberId == memberId;
-        sendFriendRequest(ctx.db, ctx.account, memberId, sample, now());
-        ctx.reply.AddMember("message", "フレンド申請を送りました。", ctx.allocator());
-    } else if (!status.empty()) {
-        throw CommandFailure("このコマンドには対応していません。");
-    }
-    writeUserInfo(ctx.db, ctx.account, ctx.reply);
-}
-
 } // namespace
 
 void registerBattleCommands(CommandTable& table) {
@@ -401,7 +386,6 @@ void registerBattleCommands(CommandTable& table) {
     table.add("stageEnd", {true, stageEnd});
     table.add("battleContinue", {true, battleContinue});
     table.add("extraMember", {true, extraMember});
-    table.add("friendMaster", {true, friendMaster});
 }
 
 } // namespace server

@@ -5,6 +5,9 @@
 
 #include "server/core/Belongings.h"
 #include "server/core/Command.h"
+#include "server/core/FriendRequests.h"
+#include "server/core/GameContent.h"
+#include "server/core/LotteryCatalog.h"
 #include "server/core/RequestFields.h"
 #include "server/core/SocialState.h"
 #include "server/core/UserInfo.h"
@@ -44,9 +47,23 @@ bool areFriends(Session& db, int64_t a, int64_t b) {
     return !db.query("SELECT 1 FROM friendships WHERE account_id = $1 AND friend_account_id = $2", {a, b}).empty();
 }
 
+bool isSampleMember(const CommandContext& ctx, int64_t memberId) {
+    for (const auto& member : ctx.content.battles.members()) {
+        if (member.memberId == memberId) return true;
+    }
+    return false;
+}
+
 void friendRequest(CommandContext& ctx) {
-    const auto other = accountOfCode(ctx.db, requireInteger(ctx.request, "memberId", 0, kMaxFriendCode));
+    const int64_t memberId = requireInteger(ctx.request, "memberId", 0, kMaxFriendCode);
+    const auto other = accountOfCode(ctx.db, memberId);
     const int64_t self = ctx.account.rowId;
+    if (!other && isSampleMember(ctx, memberId)) {
+        // The support list's sample players have no account; their requests are kept by number.
+        sendFriendRequest(ctx.db, ctx.account, memberId, true, now());
+        ctx.reply.AddMember("message", "フレンド申請を送りました。", ctx.allocator());
+        return;
+    }
     if (!other) throw CommandFailure("ユーザーが見つかりません。");
     if (*other == self) throw CommandFailure("自分にフレンド申請はできません。");
     if (areFriends(ctx.db, self, *other)) throw CommandFailure("既にフレンドです。");
@@ -138,7 +155,7 @@ void receive(Session& db, const Account& account, int64_t presentId, const std::
             done = true;
         }
     }
-    if (kind == "item" && findItemKind(itemId)) {
+    if (kind == "item" && lotteryCatalog().findItem(itemId)) {
         grantItem(db, account, itemId, amount);
         done = true;
     } else if (kind == "background" && findBackground(itemId)) {
