@@ -137,7 +137,8 @@ void PageFriend::addRow(size_t n, Member& member)
     }
     PageParts::addFrame(row, "friend_organization.png", {270, 20});
     TKSutil::addNumStrWithColor(row, member.organization, "training_num_%c.png", {380, 20}, 15, 1, Color3B::black());
-    if (Label* name = Label::create(member.name, PageParts::kFont, 22, {260, 26}, TextHAlignment::Left)) {
+    // Black like every text on the rows' paper.
+    if (Label* name = PageParts::label(member.name, 22, {260, 26})) {
         name->setPosition({380, 98});
         row->addChild(name);
     }

@@ -4,6 +4,7 @@
 
 #include "server/core/ServerError.h"
 #include "server/core/ServerSecret.h"
+#include "server/core/SocialState.h"
 #include "server/core/StarterKit.h"
 #include "server/core/Store.h"
 
@@ -75,6 +76,7 @@ Account createAccount(Session& db, const StarterKit& starter, int64_t now) {
                "VALUES ($1, $2, $3, $4, $5, $6)",
                {account.rowId, present.kind, present.amount, present.message, present.itemId, now});
     }
+    seedStarterSocial(db, starter, account, now);
     for (const auto& tutorial : starter.tutorials) {
         db.run("INSERT INTO pending_tutorials (account_id, tutorial) VALUES ($1, $2) ON CONFLICT DO NOTHING",
                {account.rowId, tutorial});

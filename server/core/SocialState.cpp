@@ -3,7 +3,9 @@
 #include <ctime>
 #include <iterator>
 
+#include "server/core/Accounts.h"
 #include "server/core/ServerError.h"
+#include "server/core/StarterKit.h"
 
 namespace server {
 namespace {
@@ -80,6 +82,47 @@ void addMembers(Session& db, const char* sql, const Account& account, bool frien
 constexpr const char* kMemberColumns = "SELECT o.id, o.friend_id, o.user_name, o.last_login, o.organization FROM accounts o ";
 
 } // namespace
+
+void seedStarterSocial(Session& db, const StarterKit& starter, const Account& account, int64_t now) {
+    for (const StarterThread& thread : starter.supportThreads) {
+        const Rows made = db.query("INSERT INTO support_threads (account_id, title, created_at) VALUES ($1, $2, $3) RETURNING id",
+                                   {account.rowId, thread.title, now});
+        for (const std::string& text : thread.messages) {
+            db.run("INSERT INTO support_messages (thread_id, from_operator, body, unread, created_at) VALUES ($1, 1, $2, $3, $4)",
+                   {made[0].integer(0), text, thread.unread ? 1 : 0, now});
+        }
+    }
+    if (starter.sampleFriends.empty()) return;
+    // The sample players are ordinary accounts with the same characters, and nothing of their own to seed.
+    StarterKit plain = starter;
+    plain.sampleFriends.clear();
+    plain.supportThreads.clear();
+    plain.presents.clear();
+    plain.tutorials.clear();
+    static const int64_t kAway[] = {59, 2 * 3600, 3 * 86400, 20 * 60};
+    for (size_t k = 0; k < starter.sampleFriends.size() && k < 4; ++k) {
+        const Account other = createAccount(db, plain, now);
+        db.run("UPDATE accounts SET user_name = $1, last_login = $2 WHERE id = $3",
+               {starter.sampleFriends[k], now - kAway[k], other.rowId});
+        switch (k) {
+        case 0:
+            db.run("INSERT INTO friendships (account_id, friend_account_id, created_at) VALUES ($1, $2, $3), ($2, $1, $3)",
+                   {account.rowId, other.rowId, now});
+            break;
+        case 1:
+            db.run("INSERT INTO friend_requests (from_account_id, to_account_id, created_at) VALUES ($1, $2, $3)",
+                   {account.rowId, other.rowId, now});
+            break;
+        case 2:
+            db.run("INSERT INTO friend_requests (from_account_id, to_account_id, created_at) VALUES ($1, $2, $3)",
+                   {other.rowId, account.rowId, now});
+            break;
+        default:
+            db.run("INSERT INTO friend_searches (account_id, found_account_id) VALUES ($1, $2)", {account.rowId, other.rowId});
+            break;
+        }
+    }
+}
 
 const CatalogueEntry* findBackground(int64_t id) { return findIn(kBackgrounds, id); }
 

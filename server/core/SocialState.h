@@ -29,6 +29,12 @@ inline constexpr int64_t kMaxFriends = 50;
 rapidjson::Value friendLists(Session& db, const Account& account, rapidjson::Document::AllocatorType& allocator);
 rapidjson::Value threadList(Session& db, const Account& account, rapidjson::Document::AllocatorType& allocator);
 
+struct StarterKit;
+
+// What the starter kit gives a new account on the social side: its support threads, and sample
+// players in its four friend lists. Runs inside the account's creation.
+void seedStarterSocial(Session& db, const StarterKit& starter, const Account& account, int64_t now);
+
 // The 8-element array of an entry with a count.
 rapidjson::Value catalogueArray(const CatalogueEntry& entry, int64_t count, rapidjson::Document::AllocatorType& allocator);
 

@@ -183,6 +183,31 @@ StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::f
             kit.presents.push_back(std::move(present));
         }
     }
+    if (const auto names = starter.FindMember("sampleFriends"); names != starter.MemberEnd()) {
+        if (!names->value.IsArray() || names->value.Size() > 4) {
+            throw ServerError(starterFile.string() + ": \"sampleFriends\" must be a list of at most four names");
+        }
+        for (const auto& name : names->value.GetArray()) {
+            if (!name.IsString()) throw ServerError(starterFile.string() + ": \"sampleFriends\" must be a list of names");
+            kit.sampleFriends.emplace_back(name.GetString());
+        }
+    }
+    if (const auto threads = starter.FindMember("supportThreads"); threads != starter.MemberEnd()) {
+        if (!threads->value.IsArray()) throw ServerError(starterFile.string() + ": \"supportThreads\" must be a list");
+        for (const auto& t : threads->value.GetArray()) {
+            if (!t.IsObject() || !t.HasMember("title") || !t["title"].IsString() || !t.HasMember("messages") ||
+                !t["messages"].IsArray()) {
+                throw ServerError(starterFile.string() + ": every support thread needs a \"title\" and \"messages\"");
+            }
+            StarterThread thread;
+            thread.title = t["title"].GetString();
+            thread.unread = t.HasMember("unread") && t["unread"].IsBool() && t["unread"].GetBool();
+            for (const auto& m : t["messages"].GetArray()) {
+                if (m.IsString()) thread.messages.emplace_back(m.GetString());
+            }
+            kit.supportThreads.push_back(std::move(thread));
+        }
+    }
     if (const auto tutorials = starter.FindMember("tutorial"); tutorials != starter.MemberEnd()) {
         if (!tutorials->value.IsArray()) throw ServerError(starterFile.string() + ": \"tutorial\" must be a list of keys");
         for (const auto& t : tutorials->value.GetArray()) {

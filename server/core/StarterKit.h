@@ -15,6 +15,13 @@ struct StarterRecord {
     std::string record;
 };
 
+// A support conversation a new player finds waiting; `unread` marks the operator's messages not yet read.
+struct StarterThread {
+    std::string title;
+    std::vector<std::string> messages;
+    bool unread = false;
+};
+
 struct StarterPresent {
     std::string kind;
     int64_t amount = 0;
@@ -34,6 +41,10 @@ struct StarterKit {
     std::vector<int64_t> equippedWeapon;      // per avator: index into weapons, or -1
     std::vector<StarterPresent> presents;
     std::vector<std::string> tutorials;       // shown once after the first login
+    // Sample players made with each new account, one in each friend list in this order: a
+    // friend, a request sent, a request received, the last search result (the play setup).
+    std::vector<std::string> sampleFriends;
+    std::vector<StarterThread> supportThreads;
 };
 
 // A JSON object file; ServerError when it cannot be read or is no object.

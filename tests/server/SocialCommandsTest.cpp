@@ -255,3 +255,38 @@ INSTANTIATE_TEST_SUITE_P(Stores, SocialCommands, ::testing::ValuesIn(kEveryStore
 
 } // namespace
 } // namespace servertest
+
+namespace servertest {
+namespace {
+
+class SeededStarter : public ::testing::TestWithParam<StoreKind> {};
+
+// The play setup's kit: a new player finds a sample player in each friend list and his support
+// conversations, one of them with unread answers.
+TEST_P(SeededStarter, NewPlayersFindSampleFriendsAndSupportThreads) {
+    ServerTest env{GetParam()};
+    server::ServerOptions options = env.options();
+    options.starterFile = env.dir.path() / "play-starter.json";
+    writeFile(options.starterFile, R"({"avators": [1, 2], "weapons": [101], "equip": {"1": 101}, "ring": 1, "ringRainbow": 0,
+        "key": 0, "sampleFriends": ["ともだち", "申請先", "申請者", "検索結果"],
+        "supportThreads": [{"title": "未読", "unread": true, "messages": ["一", "二"]},
+                           {"title": "既読", "messages": ["三"]}]})");
+    RunningServer server(options);
+    auto reply = call(server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
+    ASSERT_TRUE(reply["success"].IsTrue());
+    const char* names[] = {"ともだち", "申請先", "申請者", "検索結果"};
+    for (rapidjson::SizeType k = 0; k < 4; ++k) {
+        ASSERT_EQ(reply["friends"][k].Size(), 1u) << k;
+        EXPECT_STREQ(reply["friends"][k][0][1].GetString(), names[k]);
+        EXPECT_EQ(reply["friends"][k][0][4].Size(), 27u) << "a support character";
+    }
+    ASSERT_EQ(reply["thread"].Size(), 2u);
+    int unread = 0;
+    for (const auto& thread : reply["thread"].GetArray()) unread += thread[3].GetInt();
+    EXPECT_EQ(unread, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SeededStarter, ::testing::ValuesIn(kEveryStore), storeName);
+
+} // namespace
+} // namespace servertest
