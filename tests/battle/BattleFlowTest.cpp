@@ -285,3 +285,26 @@ TEST_F(BattleTest, EncounterAfterTheResultsEndsOnTheMainScene)
     ASSERT_TRUE(playUntil([&] { return findKind(Director::shared().runningScene(), "BattleLayer") && layer->topLayer()->children().size() >= 2; }, 30));
     EXPECT_TRUE(playUntil([&] { return atHome(); }, 30));
 }
+
+// A plain enemy with an interval of 3 strikes at the third turn start after the wave began
+// and every third one after; its plate counts down with it.
+TEST_F(BattleTest, PlainEnemyStrikesEveryThirdTurn)
+{
+    const char* mob = R"([9003, "ガーゴイル", 1, 99999, 99999, "en_gargoyle_001", 8, 3, "", [], "none", 0, 0, 0])";
+    ASSERT_TRUE(server->canned("battleStart", battleReply("[" + wave({mob}) + "]")));
+    ASSERT_TRUE(server->canned("requestQuizData", R"({"success": true, "quizData": )" + normalQuestions(900) + "}", 5));
+    BattleLayer* layer = startBattle("Bras_0001");
+    ASSERT_TRUE(layer);
+    struct Turn {
+        int counter;       // at the question cards
+        size_t strikes;    // enemy blows so far, after this turn's wrong answer
+    };
+    const Turn turns[] = {{2, 0}, {1, 0}, {0, 1}, {2, 1}, {1, 1}, {0, 2}};
+    for (const Turn& t : turns) {
+        ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 60));
+        EXPECT_EQ(layer->enemies().at(0)->turnCounter, t.counter) << "turn " << layer->turnCount();
+        ASSERT_TRUE(pickAndAnswer(false));
+        ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 60));
+        EXPECT_EQ(layer->receiveDameges().size(), t.strikes) << "turn " << layer->turnCount();
+    }
+}
