@@ -1,0 +1,38 @@
+# Folders depend downward only: a source file may include a project header only from its own
+# folder or from a folder listed before it in FOLDERS (the build's bottom-to-top order).
+# script/util is the shared text and JSON library right above platform; it counts as its own folder.
+# Run as: cmake -DROOT=<source dir> -DFOLDERS="engine;platform;..." -P CheckFloors.cmake
+set(floors ${FOLDERS})
+list(FIND floors platform platform_rank)
+math(EXPR util_rank "${platform_rank} + 1")
+list(INSERT floors ${util_rank} script/util)
+
+function(folder_of path out)
+  if(path MATCHES "^script/util/")
+    set(${out} script/util PARENT_SCOPE)
+  else()
+    string(REGEX MATCH "^[a-z_]+" first "${path}")
+    set(${out} ${first} PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(failures "")
+foreach(folder IN LISTS FOLDERS)
+  file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  foreach(source IN LISTS sources)
+    folder_of("${source}" own)
+    list(FIND floors ${own} own_rank)
+    file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      folder_of("${header}" used)
+      list(FIND floors ${used} used_rank)
+      if(used_rank GREATER own_rank)
+        string(APPEND failures "  ${source} includes ${header} (${used}/ is above ${own}/)\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "includes that point up the folder order:\n${failures}")
+endif()
