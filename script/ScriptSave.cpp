@@ -52,8 +52,12 @@ SaveObject* ScriptLauncher::saveData(const std::string& title)
         if (picture) {
             engine::Vec2 was = position();
             float sx = scaleX(), sy = scaleY();
-            setPosition({tw / 2.0f, th / 2.0f});
             setScale(float(tw) / float(screenWidth_), float(th) / float(screenHeight_));
+            // The stage's centre (the launcher's origin) at the thumbnail's centre, whatever
+            // pivot the layer scales about.
+            setPosition({0, 0});
+            engine::Transform t = nodeToParentTransform();
+            setPosition({tw / 2.0f - t.tx, th / 2.0f - t.ty});
             if (picture->beginWithClear({0, 0, 0, 1})) {
                 picture->drawNode(this);
                 picture->end();

@@ -1,5 +1,6 @@
 #include "script/commands/TKSse.h"
 
+#include "engine/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "script/ScriptLauncher.h"
 #include "script/ScriptParams.h"
@@ -16,7 +17,10 @@ void TKSse::setParam(const rapidjson::Value& params)
 
 void TKSse::play(ScriptLauncher* launcher)
 {
+    // The story's own file first, else the name as the file search finds it; names that would
+    // leave their folder are not played.
     std::string path = launcher->dataPath(file_);
+    if (path.empty() && engine::FileUtils::isConfinedRelativePath(file_)) path = file_;
     float volume = volume_ == kNotGiven ? launcher->seVolume : float(volume_) * launcher->seVolume;
     auto& audio = engine::AudioEngine::shared();
     unsigned effect = 0;

@@ -6,6 +6,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/video/MovieNode.h"
 #include "script/ImageLayer.h"
+#include "script/SaveObject.h"
 #include "tests/support/HiddenWindow.h"
 #include "tests/support/SampleContent.h"
 
@@ -153,6 +154,42 @@ TEST_F(EffectsDrawing, GreyMatrixThenIdentityRestoresTheStandardProgram)
     EXPECT_FALSE(back->program());
     draw();
     EXPECT_TRUE(near(at(480, 300), {255, 0, 0}, 6));
+}
+
+TEST_F(EffectsDrawing, ALoadedSaveLooksTheSameAndItsThumbnailShowsTheStage)
+{
+    writePicture(*dir, "tall.png", 200, 400, 0x20ff20ff);
+    std::map<std::string, std::string> scenes{
+        {"s1", "@@image{\"file\":\"blue.png\",\"target\":\"back\"}\n@@image{\"file\":\"tall.png\",\"target\":\"chara1\",\"x\":700}\n"
+               "@@alphafade{\"time\":200}\n@@message{\"label\":\"名前\"}\n\t保存する場面\n"},
+        {"other", "@@image{\"file\":\"red.png\",\"target\":\"back\"}\n@@alphafade{\"time\":0}\n\t別の場面\n"}};
+    auto fast = [](ScriptLauncher* l) {
+        l->setTextSpeed(0);
+        l->setThumbnailSize({240, 160});
+    };
+    ASSERT_TRUE(start(scenes, "s1", kSystemDat, fast));
+    for (int i = 0; i < 60 && message() != "保存する場面\n"; ++i) driver.advanceFrames(1);
+    draw();
+    engine::RefPtr<engine::Image> before(frame_);
+    engine::RefPtr<SaveObject> save(launcher()->saveData("slot"));
+    ASSERT_TRUE(save->getThumbnail());
+    ASSERT_EQ(save->getThumbnail()->width(), 240);
+    if (const char* shot = std::getenv("STORY_THUMB")) save->getThumbnail()->saveToFile(shot);
+    // The thumbnail is the stage made small: blue behind, the green figure on the right.
+    uint32_t back = save->getThumbnail()->rgbaAt(40, 40), figure = save->getThumbnail()->rgbaAt(175, 110);
+    EXPECT_GT(int(back >> 8 & 0xff), 200);
+    EXPECT_GT(int(figure >> 16 & 0xff), 200);
+    host->removeFromParent();
+    ASSERT_TRUE(start(scenes, "other", kSystemDat, fast));
+    launcher()->loadData(save.get());
+    for (int i = 0; i < 60 && message() != "保存する場面\n"; ++i) driver.advanceFrames(1);
+    ASSERT_EQ(message(), "保存する場面\n");
+    draw();
+    int differing = 0;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 960; ++x) differing += before->rgbaAt(x, y) != frame_->rgbaAt(x, y);
+    // The same screen; only the blinking wait icon may be in another phase.
+    EXPECT_LT(differing, 32 * 32 + 64);
 }
 
 TEST_F(EffectsDrawing, AMovieShowsInsideTheWindow)
