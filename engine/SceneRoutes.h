@@ -8,9 +8,9 @@ namespace engine {
 class Dictionary;
 class Scene;
 
-// Scenes that one screen opens for another (the story scene, the battle, the album replay)
-// are made through this table by name, so screen folders never include each other. The
-// screens fill it in when the application starts; a name nobody registered makes no scene.
+// Scenes that one screen opens for another (the story scene, the battle, the album replay, the
+// main scene, the title) are made through this table by name, so screen folders never include
+// each other. The application fills it at launch; a name nobody registered makes no scene.
 namespace SceneRoutes {
 
 // Gets the parameters (may be none) and returns the new, autoreleased scene, or none when the
@@ -26,8 +26,6 @@ inline constexpr const char* kStoryScene = "storyScene";
 // "storyAlbum": {"key": string, "scene": string, "page": integer} — one scene of a script set
 // replayed from the album, which reopens at album page "page" afterwards.
 inline constexpr const char* kStoryAlbum = "storyAlbum";
-// "battle": {"partyIdx": integer, "areaId": string} — the battle of a quest area.
-inline constexpr const char* kBattle = "battle";
 
 // Replaces any maker registered under the name before; an empty maker removes it.
 void registerRoute(const std::string& name, Maker maker);
