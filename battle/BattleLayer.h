@@ -57,7 +57,6 @@ public:
         kTopLayerZ = 100,
         kResultZ = 200,
         kMenuZ = 300,
-        kTouchMarkerZ = 99999,
     };
     enum Tags {
         kMarkTag = 1000,

@@ -101,7 +101,7 @@ Scene* BattleLayer::scene(Dictionary* params)
         layer->areaId_ = params->getString("areaId");
         if (Ref* boss = params->get("bossDat")) layer->setBossDat(boss);
     }
-    scene->addChild(TouchMarker::create(), kTouchMarkerZ, TouchMarker::kTag);
+    scene->addChild(TouchMarker::create(), TouchMarker::kZOrder, TouchMarker::kTag);
     scene->addChild(layer);
     return scene;
 }

@@ -21,6 +21,8 @@ using Maker = std::function<Scene*(Dictionary* params)>;
 inline constexpr const char* kTitle = "title";
 // "main": {"page": integer} — the main scene opened at that page.
 inline constexpr const char* kMain = "main";
+// "battle": {"partyIdx": integer, "areaId": string} — the battle of a quest area.
+inline constexpr const char* kBattle = "battle";
 // "storyScene": {"key": string} — the story of GlobalConfig storyBlock from the script set "key".
 inline constexpr const char* kStoryScene = "storyScene";
 // "storyAlbum": {"key": string, "scene": string, "page": integer} — one scene of a script set

@@ -54,7 +54,7 @@ Scene* MainLayer::scene(int startTarget)
 {
     Scene* scene = Scene::create();
     scene->addChild(create(startTarget));
-    scene->addChild(TouchMarker::create(), kTouchMarkerZOrder, TouchMarker::kTag);
+    scene->addChild(TouchMarker::create(), TouchMarker::kZOrder, TouchMarker::kTag);
     return scene;
 }
 

@@ -41,7 +41,6 @@ public:
     static constexpr int kPageTag = 10;
     static constexpr int kMenuTag = 20;
     static constexpr int kMenuZOrder = 12800;
-    static constexpr int kTouchMarkerZOrder = 99999;
     // Seconds of the page cross-fade.
     static constexpr float kFadeTime = 0.3f;
     static constexpr const char* kUpdateUserComplete = "notifi_updateuser_complete";

@@ -1,6 +1,7 @@
 #include "story/ScriptLayer.h"
 
 #include "battle/StoryBlock.h"
+#include "battle/TouchMarker.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/KeyEvents.h"
@@ -53,6 +54,7 @@ void setState(MenuItemToggle* button, bool on)
 Scene* ScriptLayer::sceneWithKey(const std::string& key)
 {
     Scene* scene = Scene::create();
+    scene->addChild(TouchMarker::create(), TouchMarker::kZOrder, TouchMarker::kTag);
     scene->addChild(create(key, kModeBattle));
     return scene;
 }

@@ -1,6 +1,7 @@
 #include "StoryPagesFixture.h"
 
 #include "battle/StoryBlock.h"
+#include "battle/TouchMarker.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/KeyEvents.h"
@@ -217,6 +218,21 @@ TEST_F(ScriptLayerTest, HandOverAfterTheStory)
         }
         EXPECT_EQ(GlobalConfig::sharedObject()->storyBlock, nullptr);
     }
+}
+
+// The quest story shows where the player touches, as the battle and the main scene do; the album
+// replay does not.
+TEST_F(ScriptLayerTest, OnlyTheQuestStoryHasATouchMarker)
+{
+    ASSERT_NE(chooseArea("Bras_0003"), nullptr);
+    RefPtr<Scene> quest(storyScene());
+    RefPtr<Scene> album(albumScene("GDT_script", "Bras_0003_story", 3));
+    ASSERT_NE(quest, nullptr);
+    ASSERT_NE(album, nullptr);
+    Node* marker = quest->childByTag(TouchMarker::kTag);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->zOrder(), 99999);
+    EXPECT_EQ(album->childByTag(TouchMarker::kTag), nullptr);
 }
 
 // Skip, auto and close. Each step taps one place and says what both buttons show afterwards.
