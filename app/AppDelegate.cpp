@@ -15,7 +15,7 @@
 #include "social/SocialPages.h"
 #include "widgets/ErrorRestart.h"
 #include "state/GlobalConfig.h"
-#include "story/StoryRoutes.h"
+#include "script/StoryRoutes.h"
 
 #include <ctime>
 

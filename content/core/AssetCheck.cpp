@@ -55,7 +55,7 @@ bool formatCovered(const ContentCatalog& catalog, const std::string& name)
 const std::vector<std::string>& clientSourceFolders()
 {
     static const std::vector<std::string> folders = {"app", "net", "state", "records", "battle", "script", "main",
-                                                     "widgets", "gacha", "party", "social", "story", "platform"};
+                                                     "widgets", "gacha", "party", "social", "windows", "sound", "platform"};
     return folders;
 }
 

@@ -9,7 +9,7 @@
 #include "social/PageBackground.h"
 #include "social/PageItem.h"
 #include "state/GlobalConfig.h"
-#include "story/StoryRoutes.h"
+#include "script/StoryRoutes.h"
 #include "widgets/ScrollNode.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "story/PageStory.h"
+#include "script/PageStory.h"
 
 #include "engine/Array.h"
 #include "engine/Dictionary.h"

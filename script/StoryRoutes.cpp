@@ -1,11 +1,11 @@
-#include "story/StoryRoutes.h"
+#include "script/StoryRoutes.h"
 
 #include "engine/Dictionary.h"
 #include "engine/SceneRoutes.h"
 #include "main/MainLayer.h"
 #include "main/PageRegistry.h"
-#include "story/PageStory.h"
-#include "story/ScriptLayer.h"
+#include "script/PageStory.h"
+#include "script/ScriptLayer.h"
 
 using namespace engine;
 

@@ -6,7 +6,7 @@
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "script/util/TKSutil.h"
-#include "story/PageStory.h"
+#include "script/PageStory.h"
 #include "widgets/GDTAlert.h"
 
 #include <rapidjson/document.h>

@@ -1,4 +1,4 @@
-#include "story/ScriptLayer.h"
+#include "script/ScriptLayer.h"
 
 #include "battle/StoryBlock.h"
 #include "battle/TouchMarker.h"

@@ -20,7 +20,7 @@
 #include "script/util/TKSutil.h"
 #include "shell/StoryHost.h"
 #include "state/GlobalConfig.h"
-#include "story/ScriptLayer.h"
+#include "script/ScriptLayer.h"
 #include "tests/support/ServerProcess.h"
 
 #include <benchmark/benchmark.h>

@@ -12,9 +12,9 @@
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
-#include "story/PageStory.h"
-#include "story/ScriptLayer.h"
-#include "story/StoryRoutes.h"
+#include "script/PageStory.h"
+#include "script/ScriptLayer.h"
+#include "script/StoryRoutes.h"
 
 #include <rapidjson/document.h>
 

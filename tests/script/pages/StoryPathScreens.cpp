@@ -1,6 +1,6 @@
 // The story path as the player sees it, drawn in a hidden window: the story list, the download,
 // the first message, auto, the hidden windows, the choice, and the way back to the quest map.
-// Every step leaves a screenshot in build/tests/story/screens/.
+// Every step leaves a screenshot in build/tests/script/screens/.
 #include "StoryPagesFixture.h"
 
 #include "engine/Director.h"
@@ -14,7 +14,7 @@
 #include "net/GDTDownloader.h"
 #include "script/ScriptLauncher.h"
 #include "state/GlobalConfig.h"
-#include "story/ScriptLayer.h"
+#include "script/ScriptLayer.h"
 #include "tests/support/HiddenWindow.h"
 
 #include <cstdlib>
@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(window.open(960, 640, &error)) << error;
         StoryPagesTest::SetUp();
         const char* binary = std::getenv("GDT_BINARY_DIR");
-        screens = fs::path(binary ? binary : ".") / "tests" / "story" / "screens";
+        screens = fs::path(binary ? binary : ".") / "tests" / "script" / "screens";
         fs::create_directories(screens);
     }
     void TearDown() override

@@ -18,7 +18,7 @@
 #include "script/ScriptLauncher.h"
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
-#include "story/ScriptLayer.h"
+#include "script/ScriptLayer.h"
 #include "widgets/GDTAlert.h"
 
 #include <rapidjson/document.h>
