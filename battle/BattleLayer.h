@@ -85,6 +85,10 @@ public:
     virtual engine::Ref* getBossDat() const { return bossDat_.get(); }
     virtual void setBossDat(engine::Ref* boss) { bossDat_.reset(boss); }
 
+    // Starts from a "battleStart" reply already at hand instead of asking the server (a
+    // replayed battle, the benchmark); call before the layer enters.
+    void startWithReply(const std::string& replyJson);
+
     // Steps of the battle, in the order they come.
     void battleDataResult(engine::Ref* reply);
     void setUpBattle();
@@ -163,6 +167,8 @@ public:
     // The last "stageEnd" request body sent, as JSON (the same text on a resend).
     const std::string& lastReport() const { return reportJson_; }
     bool hardPending() const { return hardPending_; }
+    // What the scripted enemies did ("ret".type of every successful call), in order.
+    const std::vector<int>& scriptActions() const { return scriptActions_; }
 
 private:
 
@@ -267,6 +273,7 @@ private:
     engine::RefPtr<engine::Dictionary> report_;
     std::vector<engine::RefPtr<Mission>> missionsDone_;
     int lastTimerSecond_ = -1;
+    std::vector<int> scriptActions_;
 
     // Screen.
     engine::Node* background_ = nullptr;

@@ -27,6 +27,7 @@ using namespace engine;
 namespace {
 
 constexpr size_t kSupplyMinimum = 5;
+constexpr float kQuestionAreaY = -40;
 
 std::string genrePicture(const std::string& genre)
 {
@@ -49,11 +50,6 @@ bool contains(Node* node, Touch* touch)
 void setFrame(Sprite* sprite, const std::string& frame)
 {
     if (SpriteFrame* f = SpriteFrameCache::shared().spriteFrameByName(frame)) sprite->setSpriteFrame(f);
-}
-
-float speed()
-{
-    return GlobalConfig::sharedObject()->battleSpeed;
 }
 
 } // namespace
@@ -236,8 +232,8 @@ void BattleLayer::chooseCard(size_t index)
             EaseBackOut::create(ScaleTo::create(0.5f, 1)),
             DelayTime::create(0.7f),
             Spawn::create({ScaleTo::create(0.5f, 1.3f), FadeOut::create(0.5f)}),
-            RemoveSelf::create(),
             CallFunc::create([this] { answerSet(); }),
+            RemoveSelf::create(),
         }));
         topLayer_->addChild(banner);
     } else {
@@ -311,7 +307,8 @@ void BattleLayer::answerSet()
     okButton_->setVisible(sort || multi);
     retryButton_->setVisible(sort || multi);
     answerArea_->setPosition({sort || multi ? -30.0f : 0.0f, answerArea_->position().y});
-    questionArea_->runAction(EaseOut::create(MoveTo::create(0.3f, {0, sort ? 0.0f : 206.0f}), 2));
+    // Lower without the sort strip under it; higher would push the clock off the screen.
+    questionArea_->runAction(EaseOut::create(MoveTo::create(0.3f, {0, sort ? 0.0f : kQuestionAreaY}), 2));
     answerAreaAction(true, [this] { answerSetEnd(); });
 }
 

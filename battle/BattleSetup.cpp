@@ -6,6 +6,7 @@
 #include "battle/TextPlayInfo.h"
 #include "battle/TouchMarker.h"
 #include "engine/Director.h"
+#include "engine/Value.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
@@ -146,6 +147,15 @@ void BattleLayer::onEnterTransitionDidFinish()
     post(command.get(), &BattleLayer::battleDataResult);
 }
 
+void BattleLayer::startWithReply(const std::string& replyJson)
+{
+    started_ = true;
+    RefPtr<Array> reply(Array::create());
+    reply->add(Boolean::create(true));
+    reply->add(String::create(replyJson));
+    battleDataResult(reply.get());
+}
+
 void BattleLayer::onExit()
 {
     SpriteFrameCache::shared().removeSpriteFramesFromFile("battle_images.plist");
@@ -238,6 +248,9 @@ void BattleLayer::battleDataResult(Ref* result)
 
 void BattleLayer::setUpBattle()
 {
+    // Again: the scene this one replaced may have dropped the atlases when it left.
+    SpriteFrameCache::shared().addSpriteFramesWithFile("battle_images.plist");
+    SpriteFrameCache::shared().addSpriteFramesWithFile("GDT_images.plist");
     const Size w = win();
     background_ = Node::create();
     addChild(background_, -1);
@@ -273,6 +286,8 @@ void BattleLayer::setUpBattle()
         if (party_.size() >= kMaxSide) party_.pop_back();
         party_.push_back(support_);
     }
+    // A party whose members no owned character matches has nobody to fight with.
+    if (party_.empty() || (party_.size() == 1 && support_)) return showError("パーティーを読み込めませんでした。");
     for (auto& member : party_) member->side = Avator::kPlayerSide;
     applyPartyBonuses();
     const std::array<float, 3> power = config->organizationPower();

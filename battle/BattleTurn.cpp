@@ -22,11 +22,6 @@ using namespace engine;
 
 namespace {
 
-float speed()
-{
-    return GlobalConfig::sharedObject()->battleSpeed;
-}
-
 void showBuffEffect(Avator* fighter, const Buff& buff)
 {
     if (Node* effect = buff.buffEffect()) fighter->addChild(effect, 500);
@@ -90,12 +85,13 @@ void BattleLayer::scriptedAction(Avator* enemy, float& delay, bool& stop)
         hardPending_ = true;
         enemy->turnCounter = battle::saturatedAdd(enemy->attackInterval, 1);
     }
-    std::vector<LuaArgument> arguments;
-    for (size_t i = 0; i < kMaxSide; ++i)
-        arguments.push_back(i < party_.size() && !party_[i]->dead ? fighterTable(party_[i].get()) : LuaArgument{});
+    // Twelve arguments: the party's five slots, the enemies' five (nil for an empty or fallen
+    // slot), the wave turn and the caller.
+    std::vector<LuaArgument> arguments(2 * kMaxSide);
     size_t own = 0;
     for (size_t i = 0; i < kMaxSide; ++i) {
-        arguments.push_back(i < enemies_.size() ? fighterTable(enemies_[i].get()) : LuaArgument{});
+        if (i < party_.size() && !party_[i]->dead) arguments[i] = fighterTable(party_[i].get());
+        if (i < enemies_.size()) arguments[kMaxSide + i] = fighterTable(enemies_[i].get());
         if (i < enemies_.size() && enemies_[i].get() == enemy) own = i;
     }
     arguments.push_back(waveTurn_);
@@ -110,6 +106,7 @@ void BattleLayer::scriptedAction(Avator* enemy, float& delay, bool& stop)
     if (!ret.exists()) return;
     lastRet_[enemy] = ret;
     const int type = ret.integer("type");
+    scriptActions_.push_back(type);
     const int mask = ret.integer("target");
     auto named = [&](auto&& act) {
         for (size_t i = 0; i < kMaxSide; ++i) {
@@ -272,7 +269,10 @@ void BattleLayer::ringDropAfter(Node* sprite)
 void BattleLayer::dropUpCount(float)
 {
     if (dropsShown_ < dropsTotal_) {
-        dropsShown_ = static_cast<int>(std::min<long long>(static_cast<long long>(dropsShown_) + 2, dropsTotal_));
+        // Two a frame, but never longer than about two seconds: a total in the millions would
+        // otherwise count for hours.
+        const long long step = std::max<long long>(2, dropsTotal_ / 120);
+        dropsShown_ = static_cast<int>(std::min<long long>(static_cast<long long>(dropsShown_) + step, dropsTotal_));
         drawDropCounter();
         return;
     }

@@ -71,15 +71,17 @@ int Shell::run(std::vector<std::string> args)
             std::fprintf(stderr, "gdt: cannot read the script %s\n", options_.autoplayFile.c_str());
             return 2;
         }
-        std::vector<engine::driver::Command> commands;
-        if (!engine::driver::parseScript(script, commands, error)) {
-            std::fprintf(stderr, "gdt: %s: %s\n", options_.autoplayFile.c_str(), error.c_str());
-            return 2;
-        }
     }
     if (!start(error)) {
         std::fprintf(stderr, "gdt: %s\n", error.c_str());
         return 1;
+    }
+    // Checked once the game has started: it registers its own script commands as it launches.
+    std::vector<engine::driver::Command> commands;
+    if (!options_.autoplayFile.empty() && !engine::driver::parseScript(script, commands, error)) {
+        std::fprintf(stderr, "gdt: %s: %s\n", options_.autoplayFile.c_str(), error.c_str());
+        shutdown();
+        return 2;
     }
     int status = options_.autoplayFile.empty() ? runLoop() : runScript(script);
     shutdown();

@@ -86,7 +86,11 @@ void DetailWindow::loadStatus()
     const Size screen = Director::shared().visibleSize();
     setContentSize(screen);
 
-    addFrame(this, "detail_back.png", {screen.width / 2, screen.height / 2});
+    // The backdrop is a picture file of the application, not an atlas frame.
+    Sprite* back = Sprite::create("detail_back.png");
+    if (!back) back = Sprite::create();
+    back->setPosition({screen.width / 2, screen.height / 2});
+    addChild(back);
     Sprite* base = records::frameSprite("GDT_detailbase.png");
     base->setPosition({screen.width / 2 + 240, 405});
     base->setCascadeOpacityEnabled(true);

@@ -1,6 +1,7 @@
 // Keeps N keep-alive connections busy with one game command for a fixed time and reports
 // requests per second, latency and the CPU time the serving processes spent per request.
-//   gdt-bench-server-api --url http://127.0.0.1:PORT/gdt --mode login|home --connections N --seconds S
+//   gdt-bench-server-api --url http://127.0.0.1:PORT/gdt --mode login|home|battle --connections N --seconds S
+// "battle" times one whole battle: "battleStart" of the one-wave sample area and its "stageEnd".
 //                 [--cpu-root PID]... [--db-root PID] [--label TEXT]
 // --cpu-root counts that process and all its descendants (server, nginx workers, database
 // backends); --db-root (also a --cpu-root) is shown apart as the database's share. The load
@@ -150,6 +151,29 @@ std::string commandBody(const std::string& mode, const std::string& userId) {
     return envelope::requestBody(request);
 }
 
+std::string battleBody(const std::string& userId) {
+    rapidjson::Document request(rapidjson::kObjectType);
+    auto& a = request.GetAllocator();
+    request.AddMember("mode", "battleStart", a);
+    request.AddMember("userId", rapidjson::Value(userId.c_str(), a), a);
+    request.AddMember("areaId", "Pellunor_0001", a);
+    request.AddMember("partyIdx", 0, a);
+    request.AddMember("extraMember", 0, a);
+    return envelope::requestBody(request);
+}
+
+std::string stageEndBody(const std::string& userId, int battleId) {
+    rapidjson::Document request(rapidjson::kObjectType);
+    auto& a = request.GetAllocator();
+    request.AddMember("mode", "stageEnd", a);
+    request.AddMember("userId", rapidjson::Value(userId.c_str(), a), a);
+    request.AddMember("battleId", battleId, a);
+    request.AddMember("status", 9, a);
+    request.AddMember("clearData", R"({"clearData": {"1101": true}, "missionFlg": {}})", a);
+    request.AddMember("analysisData", R"({"answerTimes": [2.5], "attackDameges": [30], "receiveDameges": [], "nodead_clear": true, "combo": 1})", a);
+    return envelope::requestBody(request);
+}
+
 std::optional<rapidjson::Document> decode(const std::optional<std::string>& body) {
     if (!body) return std::nullopt;
     const auto json = envelope::decodeReply(*body);
@@ -214,8 +238,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (url.empty() || (mode != "login" && mode != "home")) {
-        std::fprintf(stderr, "usage: gdt-bench-server-api --url URL --mode login|home --connections N --seconds S "
+    if (url.empty() || (mode != "login" && mode != "home" && mode != "battle")) {
+        std::fprintf(stderr, "usage: gdt-bench-server-api --url URL --mode login|home|battle --connections N --seconds S "
                              "[--cpu-root PID]... [--label TEXT]\n");
         return 2;
     }
@@ -223,6 +247,8 @@ int main(int argc, char** argv) {
 
     // One account per connection, made before the clock starts; the timed commands then only read.
     std::vector<std::string> bodies(static_cast<size_t>(connections));
+    std::vector<std::string> users(static_cast<size_t>(connections));
+    const bool battle = mode == "battle";
     {
         Connection setup(target);
         for (auto& body : bodies) {
@@ -231,8 +257,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "gdt-bench-server-api: cannot make an account at %s\n", url.c_str());
                 return 1;
             }
-            body = commandBody(mode, (*reply)["userId"].GetString());
-            decode(setup.post(body)); // hands out the first tutorials, so the timed runs are steady
+            users[static_cast<size_t>(&body - bodies.data())] = (*reply)["userId"].GetString();
+            body = battle ? battleBody((*reply)["userId"].GetString()) : commandBody(mode, (*reply)["userId"].GetString());
+            decode(setup.post(commandBody("home", (*reply)["userId"].GetString()))); // hands out the first tutorials
         }
     }
 
@@ -254,6 +281,13 @@ int main(int argc, char** argv) {
             while (run) {
                 const auto t0 = Clock::now();
                 auto reply = connection.post(bodies[static_cast<size_t>(c)]);
+                if (battle) {
+                    // The report needs the battle's number, so every start is read.
+                    const auto started = decode(reply);
+                    reply = started ? connection.post(stageEndBody(users[static_cast<size_t>(c)], (*started)["battleId"].GetInt()))
+                                    : std::nullopt;
+                    if (!decode(reply)) reply.reset();
+                }
                 if (!reply || (!checked && !decode(reply))) {
                     ++failures;
                     continue;

@@ -144,12 +144,13 @@ void paintForegroundLeft(Canvas& c, const std::string& name)
     float w = c.width(), h = c.height();
     Rgba rock = shade(roleColor(name), 0.3f);
     rock.a = 255;
-    c.fillPolygon({0, 0, w * 0.22f, 0, w * 0.3f, h * 0.55f, w * 0.24f, h * 0.72f, w * 0.12f, h * 0.8f, 0, h * 0.86f}, rock);
-    c.fillPolygon({0, h * 0.86f, w * 0.1f, h * 0.82f, w * 0.16f, h, 0, h}, shade(rock, 0.8f));
-    c.line(w * 0.09f, h * 0.8f, w * 0.11f, h * 0.35f, w * 0.018f, {70, 45, 30, 255});
-    c.fillCircle(w * 0.11f, h * 0.3f, h * 0.13f, Canvas::solid({40, 90, 50, 255}));
-    c.fillCircle(w * 0.05f, h * 0.36f, h * 0.09f, Canvas::solid({35, 80, 45, 255}));
-    c.fillCircle(w * 0.17f, h * 0.37f, h * 0.08f, Canvas::solid({45, 100, 55, 255}));
+    // Canvas rows run downwards: the slope rises from the bottom edge.
+    c.fillPolygon({0, h, w * 0.3f, h, w * 0.26f, h * 0.86f, w * 0.19f, h * 0.72f, w * 0.09f, h * 0.62f, 0, h * 0.6f}, rock);
+    c.fillPolygon({0, h, w * 0.14f, h, w * 0.1f, h * 0.8f, 0, h * 0.74f}, shade(rock, 0.75f));
+    c.line(w * 0.1f, h * 0.66f, w * 0.11f, h * 0.3f, w * 0.016f, {70, 45, 30, 255});
+    c.fillCircle(w * 0.11f, h * 0.24f, h * 0.11f, Canvas::solid({40, 90, 50, 255}));
+    c.fillCircle(w * 0.06f, h * 0.3f, h * 0.08f, Canvas::solid({35, 80, 45, 255}));
+    c.fillCircle(w * 0.16f, h * 0.31f, h * 0.07f, Canvas::solid({45, 100, 55, 255}));
 }
 
 // A badge gets no glyph: the game draws its count over it.

@@ -9,7 +9,7 @@ void sendFriendRequest(Session& db, const Account& account, int64_t memberId, bo
         throw CommandFailure("プレイヤーが見つかりません。");
     }
     // The unique key decides, so two requests sent at once record one.
-    if (db.run("INSERT INTO friend_requests (account_id, member_id, created_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+    if (db.run("INSERT INTO member_friend_requests (account_id, member_id, created_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
                {account.rowId, memberId, now}) != 1) {
         throw CommandFailure("すでにフレンド申請しています。");
     }

@@ -136,7 +136,8 @@ CREATE TABLE pending_tutorials (
     UNIQUE (account_id, tutorial)
 );
 )sql"},
-    // 2: battles, the questions handed out in them, the support members offered, friend requests.
+    // 2: battles, the questions handed out in them, the support members offered, friend requests
+    // by member number (sample players have no account).
     {R"sql(
 CREATE TABLE battles (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -164,7 +165,7 @@ CREATE TABLE member_offers (
     member_id INTEGER NOT NULL,
     PRIMARY KEY (account_id, avator_id)
 );
-CREATE TABLE friend_requests (
+CREATE TABLE member_friend_requests (
     account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
     member_id INTEGER NOT NULL,
     created_at INTEGER NOT NULL,
@@ -198,7 +199,7 @@ CREATE TABLE member_offers (
     member_id BIGINT NOT NULL,
     PRIMARY KEY (account_id, avator_id)
 );
-CREATE TABLE friend_requests (
+CREATE TABLE member_friend_requests (
     account_id BIGINT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
     member_id BIGINT NOT NULL,
     created_at BIGINT NOT NULL,

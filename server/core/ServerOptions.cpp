@@ -26,7 +26,8 @@ const char* const kUsage =
     "  --idle-timeout MS   close a kept-alive connection idle this long (default 30000)\n"
     "  --request-timeout MS  drop a client that has not sent a whole request in this time (default 10000)\n"
     "  --max-per-address N open connections allowed from one address, 0 for no cap (default 256)\n"
-    "  --test-control      enable the test controls /_fault, /_info and /_canned, from 127.0.0.1 only, and the test battles and lotteries\n"
+    "  --test-control      enable the test controls /_fault, /_info and /_canned, from 127.0.0.1 only,\n"
+    "                      and the test battles and lotteries\n"
     "  --lottery FILE      lotteries, shop offers and items (default: the server's data/lottery.json)\n"
     "  --seed N            draw from a deterministic generator seeded with N instead of the system\n"
     "                      CSPRNG, so tests see the same draws (never for real players)\n";

@@ -42,7 +42,9 @@ TEST_F(BattleWindowTest, PlateBarMovesFromHundredToFortyInTwentyFrames)
     for (int frame = 0; frame < 22; ++frame) {
         driver.advanceFrames(1);
         seen.push_back(plate->hpPercent());
-        if (plate->hpPercent() > 40) EXPECT_EQ(plate->skillPercent(), 0) << "frame " << frame;
+        if (plate->hpPercent() > 40) {
+            EXPECT_EQ(plate->skillPercent(), 0) << "frame " << frame;
+        }
     }
     ASSERT_GE(seen.size(), 20u);
     EXPECT_GT(seen[18], 40);
@@ -125,8 +127,12 @@ TEST(BattleTypewriter, TenCharactersAreOutAfterPointThreeSeconds)
     while (!text->done() && frames < 100) {
         text->advance(0.02f);
         ++frames;
-        if (frames == 1) EXPECT_EQ(text->shown(), "");
-        if (frames == 2) EXPECT_EQ(text->shown(), "一");
+        if (frames == 1) {
+            EXPECT_EQ(text->shown(), "");
+        }
+        if (frames == 2) {
+            EXPECT_EQ(text->shown(), "一");
+        }
     }
     EXPECT_EQ(frames, 15);
     EXPECT_EQ(text->shown(), "一二三四五六七八九十");

@@ -117,7 +117,9 @@ BattleLayer* BattleTest::startBattle(const std::string& areaId, int partyIdx, bo
     std::string failure;
     EXPECT_TRUE(BattleStart::start(areaId, partyIdx, 0, failure)) << failure;
     EXPECT_TRUE(playUntil([&] { return battle() != nullptr; }, 10)) << "no battle scene";
-    if (waitForCards) EXPECT_TRUE(waitForState(BattleLayer::kChoosing)) << "no question cards";
+    if (waitForCards) {
+        EXPECT_TRUE(waitForState(BattleLayer::kChoosing)) << "no question cards";
+    }
     return battle();
 }
 
@@ -147,13 +149,22 @@ bool BattleTest::answer(bool right)
     BattleLayer* layer = battle();
     QuizData* quiz = layer ? layer->currentQuestion() : nullptr;
     if (!quiz) return false;
-    if (quiz->type == "normal") {
+    // Nothing to tap for a question without answers (or of a type the game does not know):
+    // the player can only let the clock run out.
+    const bool sortable = quiz->type == "sort" && quiz->answers.size() >= 4;
+    const bool multi = quiz->type == "multi" && !quiz->answers.empty() && !quiz->wrongAnswers.empty();
+    const bool normal = quiz->type != "sort" && quiz->type != "multi" && quiz->answers.size() >= 2;
+    if (!sortable && !multi && !normal) {
+        driver.advanceTime(20.5);
+        return true;
+    }
+    if (normal) {
         if (right) return tapAnswer(quiz->answers.at(0));
         for (const std::string& text : quiz->answers)
             if (text != quiz->answers.at(0) && driver.isTextVisible(text)) return tapAnswer(text);
         return false;
     }
-    if (quiz->type == "multi") {
+    if (multi) {
         if (right) {
             for (const std::string& text : quiz->answers)
                 if (!tapAnswer(text)) return false;

@@ -15,13 +15,16 @@
 // them opening.
 // Battles run at fast speed with seeded chances.
 class BattleTest : public testsupport::SceneTest {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
     // Starts the battle of the area as the quest map does; waits for the first question cards.
     BattleLayer* startBattle(const std::string& areaId, int partyIdx = 0, bool waitForCards = true);
     BattleLayer* battle() const;
+    BattleLayer* current() const { return battle(); }
+    // Chooses the first card and answers it.
+    bool pickAndAnswer(bool right) { return chooseCard(0) && answer(right); }
     // Frames pass until the battle is in the state (or `seconds` of game time have passed).
     bool waitForState(int state, double seconds = 30);
     // Taps card i (0 to 3) and waits for the answer buttons.

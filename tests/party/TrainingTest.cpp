@@ -246,17 +246,30 @@ TEST_F(TrainingTest, HostileTrainingReplies)
     PageTraining* page = open();
     ASSERT_NE(page, nullptr);
     pick(avatorIds[0]);
+    const std::string id = std::to_string(avatorIds[0]);
+    auto grown = [&](int rarity, int level, int maxLevel) {
+        return R"({"success": true, "result": "success", "ringRainbow": 100, "ring": 100000, "key": 10000, "avators": [)" +
+               character(avatorIds[0], level, 1, "ペルノール", rarity, 0, "[]", maxLevel) + "]}";
+    };
     struct Case {
         const char* what;
         std::string reply;
         bool restarts;
+        int awakeCost = 30;
+        int target = 2;
+        bool plusOn = true;
+        bool checkAfter = true;
     };
     const Case cases[] = {
         {"an unknown result shows a blank picture", R"({"success": true, "result": "nosuchword"})", false},
         {"a result of another type", R"({"success": true, "result": 5})", false},
-        {"a refusal", R"({"success": false, "error": "強化できませんでした"})", true},
+        {"a refusal", R"({"success": false, "error": "強化できませんでした"})", true, 30, 2},
+        {"rarity 0 costs as rarity 1", grown(0, 1, 40), false, 10, 2, true},
+        {"rarity 6 costs as rarity 5", grown(6, 1, 40), false, 50, 2, true},
+        {"a cap of 99 stops at level 60", grown(3, 59, 99), false, 30, 60, false},
         // Last: it leaves the player without the character.
-        {"a character array of 5 elements", R"({"success": true, "avators": [[1, 2, 3, 4, 5]], "result": "success"})", false},
+        {"a character array of 5 elements", R"({"success": true, "avators": [[1, 2, 3, 4, 5]], "result": "success"})", false, 30, 2,
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,6 +286,13 @@ TEST_F(TrainingTest, HostileTrainingReplies)
             EXPECT_TRUE(driver.isTextVisible("エラー")) << driver.describeScreen();
         } else {
             EXPECT_FALSE(driver.isTextVisible("エラー")) << driver.describeScreen();
+        }
+        if (!c.restarts && c.checkAfter) {
+            // What the reply's records make of the page: it shows them as the player owns them now.
+            press(page, "plus");
+            EXPECT_EQ(page->awakeCost(), c.awakeCost);
+            EXPECT_EQ(shown(page, "targetLevel"), std::to_string(c.target));
+            EXPECT_EQ(enabled(page, "plus"), c.plusOn);
         }
         if (c.reply.find("[1, 2, 3") != std::string::npos) {
             // The short record is no longer owned under that id: the page keeps its old selection.

@@ -5,6 +5,7 @@
 #include "records/GDTUtil.h"
 
 #include <climits>
+#include <set>
 
 using AvatorRecordTest = RecordFixture;
 
@@ -275,11 +276,15 @@ TEST_F(AvatorRecordTest, SampleMasterDataLoads)
     }
     engine::Dictionary* weapons = parseObject(sampleFile("serve/GDT/GDT_weapon.json"));
     ASSERT_GE(weapons->count(), 4u);
+    // The sample weapons carry every number of passive skills a weapon can have, none to four.
+    std::set<size_t> passiveCounts;
     for (const auto& [key, value] : *weapons) {
         Weapon* w = Weapon::load(dynamic_cast<engine::Array*>(value.get()));
         ASSERT_TRUE(w) << key;
         EXPECT_EQ(std::to_string(w->id), key);
-        EXPECT_FALSE(w->passives.empty()) << key;
+        EXPECT_LE(w->passives.size(), 4u) << key;
+        passiveCounts.insert(w->passives.size());
         EXPECT_FALSE(GDTUtil::path(w->imageName + ".png").empty()) << key;
     }
+    EXPECT_EQ(passiveCounts, (std::set<size_t>{0, 1, 2, 3, 4}));
 }

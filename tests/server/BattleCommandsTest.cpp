@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,29 @@ TEST_P(BattleCommands, AClearedStageGrantsOnceAndARepeatGetsTheFirstReply) {
     }
     // The clear shows the next area of the map.
     EXPECT_TRUE(start(userId, "Bras_0002")["success"].IsTrue());
+}
+
+// Two sends of one report at once, as a client's resend may race its lost first try.
+TEST_P(BattleCommands, OneReportSentTwiceAtOnceIsGrantedOnce) {
+    const std::string userId = newAccount();
+    for (int round = 0; round < 5; ++round) {
+        auto battle = start(userId, "Bras_0001");
+        ASSERT_TRUE(battle["success"].IsTrue());
+        const int ring = battle["ring"].GetInt();
+        const int id = battle["battleId"].GetInt();
+        int seen[2] = {0, 0};
+        std::thread senders[2];
+        for (int i = 0; i < 2; ++i) {
+            senders[i] = std::thread([&, i] {
+                auto reply = report(userId, id, 9, R"({"clearData": {"1001": true}})");
+                seen[i] = reply.HasMember("resultRing") ? reply["resultRing"].GetInt() : -1;
+            });
+        }
+        for (auto& sender : senders) sender.join();
+        EXPECT_EQ(seen[0], 200);
+        EXPECT_EQ(seen[1], 200);
+        EXPECT_EQ(send(command("home", userId))["ring"].GetInt(), ring + 200) << "round " << round;
+    }
 }
 
 TEST_P(BattleCommands, ALostBattleGrantsNothing) {

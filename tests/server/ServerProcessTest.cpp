@@ -54,6 +54,8 @@ TEST(ServerOptions, RefusesIncompleteOrUnknownOptions) {
     EXPECT_EQ(options.host, "0.0.0.0");
     EXPECT_EQ(options.port, 8080);
     EXPECT_TRUE(options.testControl);
+    EXPECT_TRUE(options.battlesFile.empty()); // found beside the content folder
+    EXPECT_EQ(server::parseOptions({"--data", "d", "--content", "c", "--battles", "b.json"}).battlesFile, "b.json");
     const auto shared = server::parseOptions({"--db", "postgresql:///gdt?host=/s", "--secret", "k", "--content", "c"});
     EXPECT_EQ(shared.databaseUrl, "postgresql:///gdt?host=/s");
     EXPECT_EQ(shared.secretFile, "k");

@@ -62,6 +62,12 @@ elseif(CASE STREQUAL "bad-usage")
   run_gdt(--headless --no-render --autoplay ${WORK}/broken.txt)
   expect("a script that does not parse must exit 2" status EQUAL 2)
   expect("the parse error must name the line" err MATCHES "line 2")
+  # Commands the game registers as it starts are known to the script: this one parses and then
+  # fails on the title, where no page is shown.
+  file(WRITE ${WORK}/game-command.txt "frames 1\nmember-select Bras_0001\nquit\n")
+  run_gdt(--headless --no-render --autoplay ${WORK}/game-command.txt)
+  expect("a game command must parse and fail as it runs" status EQUAL 1)
+  expect("the game command's own failure must be named" err MATCHES "no page is shown")
   run_gdt(--headless --no-render --frames 5)
   expect("--frames must end the run" status EQUAL 0)
 else()

@@ -36,6 +36,7 @@ TEST_F(DetailWindowTest, WeaponCarrierAndBack)
     driver.advanceTime(0.6);
     EXPECT_TRUE(window->isReady());
     EXPECT_TRUE(driver.isTextVisible("はがねの剣"));
+    EXPECT_TRUE(driver.isFrameVisible("detail_back.png"));
     // Two passives, awakened once: the second is locked.
     EXPECT_TRUE(driver.isFrameVisible("GDT_detail_skilllock.png"));
 

@@ -126,7 +126,9 @@ TEST_F(PickerTest, TapsDragsAndLongPresses)
         driver.drag(at, at + Vec2{0, c.dy}, c.seconds);
         driver.advanceFrames(2);
         EXPECT_EQ(answers.size(), c.selects ? 1u : 0u) << c.what;
-        if (c.selects && !answers.empty()) EXPECT_EQ(answers[0], std::make_pair(1, 2)) << c.what;
+        if (c.selects && !answers.empty()) {
+            EXPECT_EQ(answers[0], std::make_pair(1, 2)) << c.what;
+        }
         auto* detail = dynamic_cast<DetailWindow*>(SceneTest::findKind(scene, "DetailWindow"));
         EXPECT_EQ(detail != nullptr, c.opensDetail) << c.what;
         if (detail) {
