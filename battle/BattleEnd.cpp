@@ -265,9 +265,11 @@ void BattleLayer::continueAnswer(int answer)
     if (GlobalConfig::sharedObject()->key < 5) {
         // Too few keys: the shop opens over the battle and the question comes back when it
         // closes (at once where no shop is installed).
-        RefPtr<BattleLayer> hold(this);
-        if (!Routes::openOverlay(Routes::kShop, this, 999, [hold] { hold->shopResult(); }))
+        // The shop is the battle's child: it cannot answer once the battle has gone.
+        if (!Routes::openOverlay(Routes::kShop, this, 999, [this] { shopResult(); })) {
+            RefPtr<BattleLayer> hold(this);
             scheduleOnce("shopResult", [hold](float) { hold->shopResult(); }, 0);
+        }
         return;
     }
     RefPtr<Dictionary> command(Dictionary::create());
