@@ -192,8 +192,8 @@ void BattleLayer::attackAnimation(float delay, Avator* attacker, const std::stri
         if (!entry) {
             attacker->attackEnd();
         } else {
-            RefPtr<Avator> hold(attacker);
-            entry->setEndListener([hold](spine::TrackEntry&) { hold->attackEnd(); });
+            // The attacker owns its skeleton; a reference from the skeleton back would keep both.
+            entry->setEndListener([attacker](spine::TrackEntry&) { attacker->attackEnd(); });
         }
     } else {
         attacker->runAction(Sequence::create({DelayTime::create(d), CallFunc::create([attacker] { attacker->attackDelayEnd(); })}));
@@ -260,10 +260,8 @@ void BattleLayer::onHit(Avator* attacker)
                 node->setRotation(static_cast<float>(engine::random32Modulo(25)) - 12.5f);
             }
             node->setPosition({x, y});
-            if (spine::TrackEntryPtr entry = node->setAnimation(0, "effect", false)) {
-                RefPtr<SkeletonNode> hold(node);
-                entry->setEndListener([hold](spine::TrackEntry&) { hold->removeFromParent(); });
-            }
+            if (spine::TrackEntryPtr entry = node->setAnimation(0, "effect", false))
+                entry->setEndListener([node](spine::TrackEntry&) { node->removeFromParent(); });
             target->overlayNode()->addChild(node, 20);
         }
         target->hpChange(-damage, label);
@@ -272,9 +270,8 @@ void BattleLayer::onHit(Avator* attacker)
             spine::TrackEntryPtr entry = damage >= 1 && skeleton ? skeleton->addAnimation(2, "damege", false, 0.2f) : nullptr;
             if (entry) {
                 target->actionState = Avator::kHurt;
-                RefPtr<Avator> hold(target);
-                entry->setEndListener([hold](spine::TrackEntry&) {
-                    if (hold->actionState < Avator::kDying) hold->actionState = Avator::kIdle;
+                entry->setEndListener([target](spine::TrackEntry&) {
+                    if (target->actionState < Avator::kDying) target->actionState = Avator::kIdle;
                 });
             } else {
                 target->actionState = Avator::kIdle;

@@ -120,8 +120,9 @@ void BattleLayer::stageEndResult(Ref* result)
     // Without the quest list (or a window to show it) nothing would call back: the battle
     // goes on by itself.
     const bool callsBack = quests != doc.MemberEnd() && quests->value.IsArray() && config->presenters.showQuestResult;
-    RefPtr<BattleLayer> hold(this);
-    config->updateUserInfoQuestSelector(doc, this, [hold] { hold->questDialogEnd(); });
+    // The quest window is a child of this layer, so it cannot call back after the layer went;
+    // holding the layer from there would keep both alive for ever.
+    config->updateUserInfoQuestSelector(doc, this, [this] { questDialogEnd(); });
     if (!callsBack) questDialogEnd();
 }
 
@@ -148,7 +149,7 @@ void BattleLayer::questDialogEnd()
             for (auto& text : list->value.GetArray())
                 if (text.IsString()) messages.push_back(text.GetString());
         std::vector<RefPtr<Mission>>* missions = battleAreaMissions();
-        BattleResult* window = BattleResult::show(messages, missions ? *missions : std::vector<RefPtr<Mission>>{}, this,
+        BattleResult* window = BattleResult::show(messages, missions ? *missions : std::vector<RefPtr<Mission>>{},
                                                   [this] { returnStory(); });
         addChild(window, kResultZ);
         return;
@@ -264,12 +265,10 @@ void BattleLayer::continueAnswer(int answer)
     if (answer != 1) return sendBattleData();
     if (GlobalConfig::sharedObject()->key < 5) {
         // Too few keys: the shop opens over the battle and the question comes back when it
-        // closes (at once where no shop is installed).
-        // The shop is the battle's child: it cannot answer once the battle has gone.
-        if (!Routes::openOverlay(Routes::kShop, this, 999, [this] { shopResult(); })) {
-            RefPtr<BattleLayer> hold(this);
-            scheduleOnce("shopResult", [hold](float) { hold->shopResult(); }, 0);
-        }
+        // closes (at once where no shop is installed). The shop is the battle's child, so it
+        // cannot answer once the battle has gone.
+        if (!Routes::openOverlay(Routes::kShop, this, 999, [this] { shopResult(); }))
+            scheduleOnce("shopResult", [this](float) { shopResult(); }, 0);
         return;
     }
     RefPtr<Dictionary> command(Dictionary::create());
@@ -307,10 +306,8 @@ void BattleLayer::continueResult(Ref* result)
         const std::string data = GDTUtil::path("EF_sosei.json");
         const std::string atlas = GDTUtil::path("EF_sosei.atlas");
         if (SkeletonNode* effect = data.empty() || atlas.empty() ? nullptr : SkeletonNode::create(data, atlas, 0.27f)) {
-            if (spine::TrackEntryPtr entry = effect->setAnimation(0, "effect", false)) {
-                RefPtr<SkeletonNode> hold(effect);
-                entry->setEndListener([hold](spine::TrackEntry&) { hold->removeFromParent(); });
-            }
+            if (spine::TrackEntryPtr entry = effect->setAnimation(0, "effect", false))
+                entry->setEndListener([effect](spine::TrackEntry&) { effect->removeFromParent(); });
             member->addChild(effect, 500);
         }
     }

@@ -199,6 +199,7 @@ private:
     engine::LuaArgument fighterTable(Avator* fighter) const;
     int luaDamage(Avator* target, int damage, int attribute, bool poison);
     void deaths(bool& anyDied);
+    void fadeOut(Avator* fighter, bool enemy);
     void afterWait();
     void stageCleared();
     void partyWiped();

@@ -25,7 +25,6 @@ bool hit(Node* node, Touch* touch)
 BattleMenu* BattleMenu::create(Ref* target, Action action)
 {
     auto* menu = makeAutoreleased<BattleMenu>();
-    menu->target_ = target;
     menu->action_ = std::move(action);
     menu->build();
     return menu;

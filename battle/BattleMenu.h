@@ -28,7 +28,6 @@ private:
     void showSpeed();
     void answer(int value);
 
-    engine::RefPtr<engine::Ref> target_;
     Action action_;
     engine::Sprite* retire_ = nullptr;
     engine::Sprite* back_ = nullptr;

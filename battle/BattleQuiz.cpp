@@ -422,9 +422,8 @@ void BattleLayer::answerAction(bool correct)
     std::function<void()> next;
     if (correct) {
         sound->playSE(SoundManager::kCorrect);
-        // The bout comes with a later version of the battle; its chance still decides
-        // nothing else, so every right answer goes to the party's attack.
-        (void)(static_cast<int>(engine::random32Modulo(100)) < boutChance_);
+        // The bout (at boutChance_ percent) comes with a later version of the battle; until
+        // then every right answer goes to the party's attack.
         next = [this] { playerAttack(); };
     } else {
         sound->playSE(SoundManager::kWrong);

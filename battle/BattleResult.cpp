@@ -2,18 +2,18 @@
 
 #include "battle/MissionWindow.h"
 #include "engine/Director.h"
+#include "engine/Scene.h"
 #include "engine/SpriteFrameCache.h"
 #include "widgets/GDTAlert.h"
 
 using namespace engine;
 
-BattleResult* BattleResult::show(std::vector<std::string> messages, std::vector<RefPtr<Mission>> missions, Ref* target,
+BattleResult* BattleResult::show(std::vector<std::string> messages, std::vector<RefPtr<Mission>> missions,
                                  std::function<void()> action)
 {
     auto* result = makeAutoreleased<BattleResult>();
     result->messages_ = std::move(messages);
     result->missions_ = std::move(missions);
-    result->target_ = target;
     result->action_ = std::move(action);
     // The first dialog waits a moment, so the quest-clear dialog that closed just now is gone.
     result->scheduleOnce("step", [result](float) { result->step(); }, kPause);
@@ -39,7 +39,11 @@ void BattleResult::step()
         MissionWindow* window = MissionWindow::create(this, [hold](Ref*) { hold->scheduleOnce("finish", [raw = hold.get()](float) { raw->finish(); }, 0); },
                                                       0, missions_, true);
         window->setPosition({w.width / 2, w.height / 2});
-        addChild(window);
+        // On the scene, not on this node: the window holds this node until it answers.
+        if (Scene* scene = Director::shared().runningScene())
+            scene->addChild(window, kMissionZOrder);
+        else
+            return finish();
         return;
     }
     scheduleOnce("finish", [this](float) { finish(); }, kPause);

@@ -12,9 +12,12 @@
 class BattleResult : public engine::Node {
 public:
     static constexpr float kPause = 0.1f;
+    static constexpr int kMissionZOrder = 1000;
 
+    // The caller adds the node; the action runs at the end (the node is a child of its caller,
+    // so it holds no reference back).
     static BattleResult* show(std::vector<std::string> messages, std::vector<engine::RefPtr<Mission>> missions,
-                              engine::Ref* target, std::function<void()> action);
+                              std::function<void()> action);
     std::string kindName() const override { return "BattleResult"; }
 
 private:
@@ -24,7 +27,6 @@ private:
     std::vector<std::string> messages_;
     size_t next_ = 0;
     std::vector<engine::RefPtr<Mission>> missions_;
-    engine::RefPtr<engine::Ref> target_;
     std::function<void()> action_;
     bool missionsShown_ = false;
     bool finished_ = false;

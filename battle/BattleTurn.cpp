@@ -196,24 +196,28 @@ void BattleLayer::deaths(bool& anyDied)
                 lockedTarget_ = -1;
                 sight_->setVisible(false);
             }
-            RefPtr<Avator> hold(fighter);
-            auto fade = [this, hold, enemy] {
-                // An enemy stays busy until it is gone, so the turn does not go on with it.
-                if (!enemy) hold->actionState = Avator::kIdle;
-                std::vector<ActionInterval*> steps{FadeOut::create(0.3f)};
-                if (enemy) steps.push_back(CallFunc::create([this, hold] { clearAvator(hold.get()); }));
-                hold->setCascadeOpacityEnabled(true);
-                hold->runAction(Sequence::create(steps));
-            };
+            auto fade = [this, fighter, enemy] { fadeOut(fighter, enemy); };
             SkeletonNode* skeleton = fighter->skeleton();
             spine::TrackEntryPtr entry = skeleton ? skeleton->addAnimation(3, "dead", false, 0.2f) : nullptr;
             if (skeleton) skeleton->clearTrack(0);
+            // The listener lives in the fighter's own skeleton: it must not hold the fighter.
             if (entry)
-                entry->setEndListener([fade](spine::TrackEntry&) { fade(); });
+                entry->setEndListener([this, fighter, enemy](spine::TrackEntry&) { fadeOut(fighter, enemy); });
             else
                 fade();
         }
     }
+}
+
+void BattleLayer::fadeOut(Avator* fighter, bool enemy)
+{
+    // An enemy stays busy until it is gone, so the turn does not go on with it.
+    if (!enemy) fighter->actionState = Avator::kIdle;
+    RefPtr<Avator> hold(fighter);
+    std::vector<ActionInterval*> steps{FadeOut::create(0.3f)};
+    if (enemy) steps.push_back(CallFunc::create([this, hold] { clearAvator(hold.get()); }));
+    fighter->setCascadeOpacityEnabled(true);
+    fighter->runAction(Sequence::create(steps));
 }
 
 void BattleLayer::clearAvator(Avator* fighter)

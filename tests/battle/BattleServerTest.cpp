@@ -182,7 +182,7 @@ TEST_F(BattleTest, HostileBattleDataGivesADialogOrANormalBattle)
         {"Test_zero_waves", true},     {"Test_short_enemy", false}, {"Test_six_enemies", false},
         {"Test_quiz_missing_keys", false}, {"Test_ret_mistyped", false}, {"Test_damege_text", false},
         {"Test_script_loop", false},   {"Test_script_alloc", false}, {"Test_script_error", false},
-        {"Test_drop_million", false},  {"Test_attack_max", false},
+        {"Test_drop_million", false},  {"Test_attack_max", false},   {"Test_short_drops", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
