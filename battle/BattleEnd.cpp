@@ -201,7 +201,7 @@ void BattleLayer::goHome()
 {
     RefPtr<Dictionary> params(Dictionary::create());
     params->setInt("page", pageToReturn());
-    if (Scene* main = SceneRoutes::makeScene(SceneRoutes::kMain, params.get()))
+    if (Scene* main = SceneRoutes::make(SceneRoutes::kMain, params.get()))
         Director::shared().replaceScene(TransitionFadeDown::create(0.5f, main));
 }
 
@@ -265,10 +265,10 @@ void BattleLayer::continueAnswer(int answer)
     if (answer != 1) return sendBattleData();
     if (GlobalConfig::sharedObject()->key < 5) {
         // Too few keys: the shop opens over the battle and the question comes back when it
-        // closes (at once where no shop is installed).
-        RefPtr<BattleLayer> hold(this);
-        if (!Routes::openOverlay(Routes::kShop, this, 999, [hold] { hold->shopResult(); }))
-            scheduleOnce("shopResult", [hold](float) { hold->shopResult(); }, 0);
+        // closes (at once where no shop is installed). The shop is the battle's child, so it
+        // cannot answer once the battle has gone.
+        if (!Routes::openOverlay(Routes::kShop, this, 999, [this] { shopResult(); }))
+            scheduleOnce("shopResult", [this](float) { shopResult(); }, 0);
         return;
     }
     RefPtr<Dictionary> command(Dictionary::create());

@@ -635,9 +635,10 @@ void GachaResult::allResultPage()
     summary_->addChild(endButton_, 2);
 
     GlobalConfig& config = *GlobalConfig::sharedObject();
-    RefPtr<GachaResult> self(this);
     if (quests_ && config.presenters.showQuestResult) {
-        config.presenters.showQuestResult(quests_.get(), this, [self] { self->showTutorial(); });
+        // The window is this view's child and cannot call back once the view has gone; holding
+        // the view from it would keep both alive for ever.
+        config.presenters.showQuestResult(quests_.get(), this, [this] { showTutorial(); });
     } else {
         showTutorial();
     }

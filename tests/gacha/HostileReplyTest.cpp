@@ -145,8 +145,9 @@ TEST_F(HostileReplies, NoStagesOrNoPrizes)
     ASSERT_TRUE(untilState(GachaResult::kSummary));
     // A completed quest is told over the summary.
     ASSERT_TRUE(playUntil([&] { return driver.isTextVisible("はじめてのガチャ"); }, 3)) << driver.describeScreen();
-    GDTAlert::close();
-    driver.advanceFrames(2);
+    driver.advanceTime(0.5);
+    ASSERT_TRUE(driver.tapText("ＯＫ"));
+    driver.advanceTime(0.5);
     tapNode(result()->endButton());
     ASSERT_TRUE(playUntil([&] { return result() == nullptr; }));
 

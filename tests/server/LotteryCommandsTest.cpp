@@ -100,11 +100,13 @@ TEST_P(LotteryCommands, SameSeedGivesTheSameDraws) {
 }
 
 TEST_P(LotteryCommands, TenDrawChargesNineTimesAndStagesTheDuplicates) {
-    const std::string user = newAccount(); // owns characters 1-3, weapons 101-103, 20 keys, 3000 rings
-    const int rainbowBefore = command("home", user)["ringRainbow"].GetInt();
+    const std::string user = newAccount(); // the server's own kit: characters 1-3, weapons 101-103
+    auto before = command("home", user);
+    const int keys = before["key"].GetInt(), rings = before["ring"].GetInt(), rainbow = before["ringRainbow"].GetInt();
+    const size_t avators = before["avators"].Size(), weapons = before["weapons"].Size();
     auto reply = draw(user, "test_ten", 10);
     ASSERT_TRUE(reply["success"].IsTrue()) << reply["error"].GetString();
-    EXPECT_EQ(reply["key"].GetInt(), 20 - 9);
+    EXPECT_EQ(reply["key"].GetInt(), keys - 9);
     const auto& result = reply["gachaResult"];
     ASSERT_EQ(result.Size(), 10u);
     struct Expected {
@@ -129,8 +131,8 @@ TEST_P(LotteryCommands, TenDrawChargesNineTimesAndStagesTheDuplicates) {
     EXPECT_EQ(result[5][1].GetInt(), 500);
     EXPECT_STREQ(result[8][0].GetString(), "skin");
     EXPECT_STREQ(result[8][3].GetString(), "prize_skin_festival.png");
-    EXPECT_EQ(reply["ring"].GetInt(), 3000 + 9 + 10 + 100 + 500);
-    EXPECT_EQ(reply["ringRainbow"].GetInt(), rainbowBefore + 5);
+    EXPECT_EQ(reply["ring"].GetInt(), rings + 9 + 10 + 100 + 500);
+    EXPECT_EQ(reply["ringRainbow"].GetInt(), rainbow + 5);
     ASSERT_EQ(reply["items"].Size(), 1u);
     EXPECT_EQ(reply["items"][0][0].GetInt(), 301);
     EXPECT_EQ(reply["items"][0][6].GetInt(), 3);
@@ -139,8 +141,8 @@ TEST_P(LotteryCommands, TenDrawChargesNineTimesAndStagesTheDuplicates) {
     EXPECT_STREQ(reply["skins"][0][3].GetString(), "festival");
     ASSERT_EQ(reply["accessories"].Size(), 1u);
     EXPECT_STREQ(reply["accessories"][0][4].GetString(), "ribbon");
-    EXPECT_EQ(reply["avators"].Size(), 4u);
-    EXPECT_EQ(reply["weapons"].Size(), 4u);
+    EXPECT_EQ(reply["avators"].Size(), avators + 1);
+    EXPECT_EQ(reply["weapons"].Size(), weapons + 1);
     // A rarity-5 prize earns three opened stages, and the list ends shut.
     const auto& stages = reply["jailDat"];
     ASSERT_EQ(stages.Size(), 4u);
