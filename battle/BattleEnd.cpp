@@ -201,7 +201,7 @@ void BattleLayer::goHome()
 {
     RefPtr<Dictionary> params(Dictionary::create());
     params->setInt("page", pageToReturn());
-    if (Scene* main = SceneRoutes::make(SceneRoutes::kMain, params.get()))
+    if (Scene* main = SceneRoutes::makeScene(SceneRoutes::kMain, params.get()))
         Director::shared().replaceScene(TransitionFadeDown::create(0.5f, main));
 }
 
