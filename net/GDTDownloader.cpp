@@ -462,6 +462,9 @@ void GDTDownloader::checkedPass()
 
 void GDTDownloader::progressUpdate(float)
 {
+    // Read before the counters: once the worker is seen done, they hold its final values, so the
+    // pass's last frame shows where it really ended (100 when every file arrived).
+    const bool done = getDownloadComplete();
     double percent = 0;
     if (bytesTotal_ > 0) {
         const double received = job_ ? static_cast<double>(job_->bytesReceived.load(std::memory_order_relaxed)) : 0;
@@ -471,7 +474,7 @@ void GDTDownloader::progressUpdate(float)
     }
     showProgress(static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0))));
     // The next pass only once the worker is done with the files.
-    if (getDownloadComplete() && isScheduled("progress")) {
+    if (done && isScheduled("progress")) {
         unschedule("progress");
         filePass();
     }
