@@ -90,7 +90,9 @@ void PageWeapon::build()
     setContentSize(screen);
     setCascadeOpacityEnabled(true);
 
-    Sprite* background = records::frameSprite("weapon_base.png");
+    // The training page's backdrop: the row picture of the weapon list would only be a panel here.
+    Sprite* background = Sprite::create("training_base.jpg");
+    if (!background) background = Sprite::create();
     background->setPosition({w / 2, h / 2});
     addChild(background);
 
@@ -128,9 +130,13 @@ void PageWeapon::build()
     next_ = place("weapon_next.png", {w / 2 - 125, 320});
     for (Sprite* arrow : {previous_, next_})
         arrow->runAction(RepeatForever::create(Sequence::create({FadeTo::create(1.5f, 1), FadeTo::create(1.5f, 255)})));
-    Sprite* top = place("party_deco.png", {w / 2, h - 24.5f});
-    top->setFlipY(true);
-    place("party_deco.png", {w / 2, 24.5f});
+    // The edge decorations lie on the backdrop, under everything else.
+    for (bool flipped : {true, false}) {
+        Sprite* deco = records::frameSprite("party_deco.png");
+        deco->setFlipY(flipped);
+        deco->setPosition({w / 2, flipped ? h - 24.5f : 24.5f});
+        addChild(deco, 0);
+    }
 
     changed_ = false;
     touchState_ = 2;
