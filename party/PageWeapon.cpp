@@ -80,7 +80,7 @@ PageWeapon* PageWeapon::create()
     return page;
 }
 
-PageWeapon::~PageWeapon() = default;
+PageWeapon::~PageWeapon() { *alive_ = false; }
 
 void PageWeapon::build()
 {
@@ -276,8 +276,8 @@ void PageWeapon::attackMotion()
     if (!entry) return again();
     ++attacks_;
     // Only the character still shown schedules the next attack; a replaced one stays quiet.
-    entry->setEndListener([this, shown, again](spine::TrackEntry&) {
-        if (character_.get() == shown && isRunning()) again();
+    entry->setEndListener([this, alive = alive_, shown, again](spine::TrackEntry&) {
+        if (*alive && character_.get() == shown && isRunning()) again();
     });
 }
 

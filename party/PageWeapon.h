@@ -4,6 +4,7 @@
 #include "engine/Touch.h"
 #include "main/GDTPageBase.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ private:
     bool saving_ = false;
     bool registered_ = false;
     int attacks_ = 0;
+    // Cleared when the page goes: a skeleton that outlives it (held by a window) then stays quiet.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<engine::RefPtr<AvatorSkin>> skins_;
     std::vector<engine::RefPtr<Accessory>> accessories_;
 
