@@ -206,6 +206,31 @@ TEST_F(WeaponTest, AWeaponOfAnotherCarrierMovesAndArrowsSaveFirst)
     EXPECT_EQ(page->character()->id, avatorIds[0]);
 }
 
+TEST_F(WeaponTest, ASortKeepsThePlaceANewCharacterStartsAtTheTop)
+{
+    PageWeapon* page = open();
+    ASSERT_NE(page, nullptr);
+    pick(avatorIds[0]);
+    ScrollNode* list = page->weaponList();
+    const Vec2 start = list->position();
+    const Vec2 scrolled{start.x, start.y + 150};
+    list->setPosition(scrolled);
+    ASSERT_NE(list->position().y, start.y) << "the list of four weapons scrolls";
+    const Vec2 kept = list->position();
+    page->sortClosed(15, 1003, 0);
+    EXPECT_EQ(list->position().y, kept.y);
+    EXPECT_EQ(GlobalConfig::sharedObject()->weaponSortType, 1003u);
+    // By hit points, smallest first.
+    std::vector<int> hp;
+    std::vector<Node*> rows(list->children().begin(), list->children().end());
+    std::sort(rows.begin(), rows.end(), [](Node* a, Node* b) { return a->position().y > b->position().y; });
+    for (Node* row : rows) hp.push_back(Weapon::loadFromId(static_cast<Medal*>(row->childByTag(PageWeapon::kMedalTag))->id())->hp);
+    EXPECT_TRUE(std::is_sorted(hp.begin(), hp.end()));
+    // An equip tap keeps it too; another character starts at the top.
+    page->selectAvator(avatorIds[1]);
+    EXPECT_EQ(list->position().y, start.y);
+}
+
 TEST_F(WeaponTest, ClosingThePickerOnTheFirstVisitGoesBack)
 {
     PageWeapon* page = open();
@@ -213,6 +238,21 @@ TEST_F(WeaponTest, ClosingThePickerOnTheFirstVisitGoesBack)
     ASSERT_TRUE(driver.tapFrame("GDT_select_back.png"));
     settle(1.5);
     EXPECT_NE(MainLayer::sharedObject()->currentPageNumber(), MainLayer::kPageWeapon);
+}
+
+TEST_F(WeaponTest, ClosingThePickerLaterChangesNothing)
+{
+    PageWeapon* page = open();
+    ASSERT_NE(page, nullptr);
+    pick(avatorIds[0]);
+    driver.tap(centreOf(*page->button("character")));
+    settle(0.4);
+    ASSERT_TRUE(driver.tapFrame("GDT_select_back.png"));
+    settle(1);
+    EXPECT_EQ(MainLayer::sharedObject()->currentPageNumber(), MainLayer::kPageWeapon);
+    ASSERT_NE(page->character(), nullptr);
+    EXPECT_EQ(page->character()->id, avatorIds[0]);
+    EXPECT_EQ(page->pageState(), PageWeapon::kReady);
 }
 
 TEST_F(WeaponTest, SkinsAndAccessoriesThroughTheirPickers)
