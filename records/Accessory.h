@@ -18,6 +18,8 @@ public:
 
     // −1 = no accessory: a character wearing it draws nothing over itself.
     bool isNone() const { return userAccessoryId == -1; }
+    // Exact text comparison; an accessory without a group (or with a mistyped one) fits nobody.
+    bool fits(const std::string& accessoryGroup) const { return !group.empty() && group == accessoryGroup; }
 
     int firstNumber = 0; // stored, not read
     int userAccessoryId = 0;

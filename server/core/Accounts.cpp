@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/core/Belongings.h"
 #include "server/core/ServerError.h"
 #include "server/core/ServerSecret.h"
 #include "server/core/SocialState.h"
@@ -76,6 +77,8 @@ Account createAccount(Session& db, const StarterKit& starter, int64_t now) {
                "VALUES ($1, $2, $3, $4, $5, $6)",
                {account.rowId, present.kind, present.amount, present.message, present.itemId, now});
     }
+    for (const auto& skin : starter.skins) grantSkin(db, account, skin.baseId, skin.name, skin.skinName);
+    for (const auto& accessory : starter.accessories) grantAccessory(db, account, accessory.imageName, accessory.name, accessory.group);
     seedStarterSocial(db, starter, account, now);
     for (const auto& tutorial : starter.tutorials) {
         db.run("INSERT INTO pending_tutorials (account_id, tutorial) VALUES ($1, $2) ON CONFLICT DO NOTHING",

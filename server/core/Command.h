@@ -68,6 +68,7 @@ private:
 void registerAccountCommands(CommandTable& table);
 void registerLotteryCommands(CommandTable& table);
 void registerPartyCommands(CommandTable& table);
+void registerEquipCommands(CommandTable& table);
 void registerBattleCommands(CommandTable& table);
 void registerStoryCommands(CommandTable& table);
 void registerSocialCommands(CommandTable& table);

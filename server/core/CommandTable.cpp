@@ -20,6 +20,7 @@ CommandTable makeCommandTable() {
     registerAccountCommands(table);
     registerLotteryCommands(table);
     registerPartyCommands(table);
+    registerEquipCommands(table);
     registerBattleCommands(table);
     registerStoryCommands(table);
     registerSocialCommands(table);

@@ -215,6 +215,31 @@ StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::f
             kit.tutorials.emplace_back(t.GetString());
         }
     }
+    for (const char* key : {"skins", "accessories"}) {
+        const auto list = starter.FindMember(key);
+        if (list == starter.MemberEnd()) continue;
+        if (!list->value.IsArray()) throw ServerError(starterFile.string() + ": \"" + key + "\" must be a list");
+        const bool skins = std::string(key) == "skins";
+        for (const auto& d : list->value.GetArray()) {
+            auto text = [&](const char* field) {
+                if (!d.IsObject() || !d.HasMember(field) || !d[field].IsString() || d[field].GetStringLength() == 0) {
+                    throw ServerError(starterFile.string() + ": every entry of \"" + key + "\" needs \"" + field + "\"");
+                }
+                return std::string(d[field].GetString());
+            };
+            StarterDress dress;
+            dress.name = text("name");
+            if (skins) {
+                dress.baseId = readInteger(d, "baseId", starterFile);
+                dress.skinName = text("skinName");
+                kit.skins.push_back(std::move(dress));
+            } else {
+                dress.imageName = text("imageName");
+                dress.group = text("group");
+                kit.accessories.push_back(std::move(dress));
+            }
+        }
+    }
     return kit;
 }
 

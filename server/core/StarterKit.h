@@ -29,6 +29,15 @@ struct StarterPresent {
     int64_t itemId = 0;
 };
 
+// A skin or an accessory a new player owns (the test kits dress characters with them).
+struct StarterDress {
+    int64_t baseId = 0;     // skins: the kind they fit
+    std::string name;
+    std::string skinName;   // skins
+    std::string imageName;  // accessories
+    std::string group;      // accessories
+};
+
 // What a new account starts with, checked against the content's master data at start-up so that
 // a mismatch stops the server instead of creating broken accounts.
 struct StarterKit {
@@ -45,6 +54,8 @@ struct StarterKit {
     // friend, a request sent, a request received, the last search result (the play setup).
     std::vector<std::string> sampleFriends;
     std::vector<StarterThread> supportThreads;
+    std::vector<StarterDress> skins;
+    std::vector<StarterDress> accessories;
 };
 
 // A JSON object file; ServerError when it cannot be read or is no object.

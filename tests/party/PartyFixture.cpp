@@ -22,11 +22,13 @@ const char* const kGrowthKit = R"({
 
 } // namespace
 
+std::string PartyPageTest::starterKit() const { return kGrowthKit; }
+
 void PartyPageTest::SetUp()
 {
     static int serial = 0;
     starterFile = std::filesystem::temp_directory_path() / ("party-kit-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".json");
-    std::ofstream(starterFile) << kGrowthKit;
+    std::ofstream(starterFile) << starterKit();
     MainSceneTest::SetUp();
     registerPartyPages();
     rapidjson::Document login = command("login", R"("token": "", "osType": "Android")");

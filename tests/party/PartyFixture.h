@@ -17,6 +17,8 @@
 class PartyPageTest : public MainSceneTest {
 protected:
     void SetUp() override;
+    // The starter kit the player is made with; the growth kit unless a test needs another.
+    virtual std::string starterKit() const;
     void TearDown() override;
 
     // Sends one command for the player; the parsed reply (an object, or null on failure).
