@@ -165,7 +165,8 @@ void PageBattle::loadStory(const std::string& fileName)
     plane_->setScrollSize(planeSize.width, planeSize.height);
     plane_->setPosition(QuestMapLayout::centredOn(spot, window));
     drawLines();
-    if (mapData_->has("eventData")) buildEventHeader();
+    // Event data that is not an array names no event.
+    if (mapData_->getArray("eventData")) buildEventHeader();
     state_ = kReady;
 }
 
@@ -333,6 +334,12 @@ void PageBattle::onExit()
     unschedule("timeUpdate");
     clockRunning_ = false;
     NotificationCenter::shared().removeAllObservers(this);
+    // The page is not shown again once it has left: a new one is made for the next visit.
+    event_.reset();
+    mapData_.reset();
+    areas_.clear();
+    shown_.clear();
+    SpriteFrameCache::shared().removeSpriteFramesFromFile(kAtlas);
     Node::onExit();
 }
 
