@@ -337,3 +337,48 @@ TEST_F(QuestMapTest, LeavingThePageStopsItsClockAndDropsItsReplies)
     EXPECT_FALSE(GDTAlert::isDisplayed());
     EXPECT_FALSE(page->isRunning());
 }
+
+// Replies the server should never send: an unlock naming no block of the map (or no text), a
+// failure, a "message" that is not text. None crashes, and none unlocks what it did not name.
+TEST_F(QuestMapTest, HostileRepliesChangeNothingTheyDoNotName)
+{
+    start(R"("flags": ["Bras_Bras_0003_clear"])");
+    const char* unlocks[] = {R"({"success": true, "areaId": "Bras_9999"})", R"({"success": true, "areaId": 4})",
+                             R"({"success": true})"};
+    for (const char* canned : unlocks) {
+        SCOPED_TRACE(canned);
+        ASSERT_NE(openMap("Bras"), nullptr);
+        ASSERT_TRUE(server->canned("unlockStory", canned));
+        tapBlock("Bras_0004");
+        UnlockWindow* window = descendant<UnlockWindow>(map());
+        ASSERT_NE(window, nullptr);
+        driver.advanceTime(0.5);
+        tapNode(window->unlockButton());
+        waitIdle();
+        driver.advanceTime(0.5);
+        EXPECT_TRUE(block("Bras_0004")->isLocked());
+        EXPECT_FALSE(GDTAlert::isDisplayed());
+        ASSERT_NE(openPage(MainLayer::kPageHome), nullptr);
+    }
+    // A refusal: the error, then the title.
+    ASSERT_NE(openMap("Bras"), nullptr);
+    ASSERT_TRUE(server->canned("unlockStory", R"({"success": false, "error": "だめです"})"));
+    tapBlock("Bras_0004");
+    driver.advanceTime(0.5);
+    tapNode(descendant<UnlockWindow>(map())->unlockButton());
+    ASSERT_TRUE(showsText("だめです")) << driver.describeScreen();
+    EXPECT_TRUE(driver.isTextVisible("エラー"));
+    driver.advanceTime(0.5);
+    ASSERT_TRUE(driver.tapText("ＯＫ"));
+    EXPECT_TRUE(showsText(kTitleText, 5));
+}
+
+TEST_F(QuestMapTest, AMessageThatIsNoTextPlaysTheStoryAtOnce)
+{
+    start(R"("flags": ["Bras_Bras_0002_clear"])");
+    ASSERT_NE(openMap("Bras"), nullptr);
+    ASSERT_TRUE(server->canned("noBattleBlockRead", R"({"success": true, "message": 7})"));
+    tapBlock("Bras_0003");
+    ASSERT_TRUE(settles([&] { return descendant<PageBattle>(runningScene()) == nullptr; }, 5)) << driver.describeScreen();
+    EXPECT_FALSE(GDTAlert::isDisplayed());
+}
