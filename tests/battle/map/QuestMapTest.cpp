@@ -307,8 +307,13 @@ TEST_F(QuestMapTest, HostileMapsOpenWithoutHarm)
             ASSERT_NE(block("c_1"), nullptr);
             EXPECT_EQ(block("c_1")->position(), QuestMapLayout::blockPosition(0, 0));
         }
-        if (std::string(c.name) == "shortevent") EXPECT_NE(page->trapIcon(), nullptr);
-        if (std::string(c.name) == "loop") EXPECT_EQ(page->leader()->position(), Vec2(200, 0));
+        if (std::string(c.name) == "shortevent") {
+            EXPECT_NE(page->trapIcon(), nullptr);
+        }
+        if (std::string(c.name) == "loop") {
+            ASSERT_NE(page->leader(), nullptr);
+            EXPECT_EQ(page->leader()->position(), Vec2(200, 0));
+        }
         GDTAlert::close();
         ASSERT_NE(openPage(MainLayer::kPageHome), nullptr);
     }
