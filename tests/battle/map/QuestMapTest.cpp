@@ -91,7 +91,7 @@ TEST_F(QuestMapTest, AClearedAreaOpensTheNextWithItsLink)
     EXPECT_TRUE(page->isShown("Bras_0002"));
     EXPECT_FALSE(page->isShown("Bras_0003"));
     EXPECT_EQ(page->lineSegments(), 3u);
-    EXPECT_EQ(percentDigits(), "16"); // 1 of 6
+    EXPECT_EQ(percentDigits(), "9"); // 1 of 11
     EXPECT_EQ(page->chosenArea(), "Bras_0001");
     // One mission mark on, two off on the first area.
     int on = 0, off = 0;
@@ -386,4 +386,27 @@ TEST_F(QuestMapTest, AMessageThatIsNoTextPlaysTheStoryAtOnce)
     tapBlock("Bras_0003");
     ASSERT_TRUE(settles([&] { return descendant<PageBattle>(runningScene()) == nullptr; }, 5)) << driver.describeScreen();
     EXPECT_FALSE(GDTAlert::isDisplayed());
+}
+
+// An area below the first row: it stands at a negative height, its link to the area before
+// runs in three segments, and the plane reaches it when dragged.
+TEST_F(QuestMapTest, AnAreaBelowTheFirstRowIsLinkedAndReachable)
+{
+    start(R"("flags": ["Bras_Bras_0001_clear", "Bras_Bras_0002_clear", "Bras_Bras_0003_clear",
+                       "Bras_0004_unlock", "Bras_Bras_0004_clear", "Bras_Bras_0005_clear"])");
+    PageBattle* page = openMap("Bras");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isShown("Bras_0006"));
+    EXPECT_EQ(block("Bras_0006")->position(), Vec2(1200, -90));
+    // 0002←0001, 0003←0002 (same row), 0004←0003, 0005←0004, 0012←0005, 0006←0005.
+    EXPECT_EQ(page->lineSegments(), 3u + 1u + 3u + 3u + 3u + 3u);
+    EXPECT_EQ(percentDigits(), "45"); // 5 of 11
+    // Dragging up brings the low area into the window, dragging left the last column.
+    for (int i = 0; i < 4; ++i) driver.drag({300, 100}, {100, 560}, 0.3);
+    driver.advanceTime(1);
+    const Vec2 low = block("Bras_0006")->convertToWorldSpace({0, 0});
+    EXPECT_GE(low.y, 0) << driver.describeScreen();
+    EXPECT_LE(low.y + block("Bras_0006")->contentSize().height, 640 + 1);
+    EXPECT_GE(low.x, 0);
+    EXPECT_LE(low.x + block("Bras_0006")->contentSize().width, 960 + 1);
 }
