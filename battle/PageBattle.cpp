@@ -334,6 +334,8 @@ void PageBattle::onExit()
     unschedule("timeUpdate");
     clockRunning_ = false;
     NotificationCenter::shared().removeAllObservers(this);
+    // The page's windows hold the page as their target: removing them breaks that circle.
+    while (childByTag(kWindowTag)) removeChildByTag(kWindowTag);
     // The page is not shown again once it has left: a new one is made for the next visit.
     event_.reset();
     mapData_.reset();
@@ -396,12 +398,11 @@ void PageBattle::blockTapped(StoryBlock* block)
 {
     const Size window = Director::shared().winSize();
     if (block->isLocked()) {
-        RefPtr<PageBattle> self(this);
-        UnlockWindow* unlock = UnlockWindow::create(this, [self](Ref* result) { self->unlockAnswer(result); }, block->areaId,
+        UnlockWindow* unlock = UnlockWindow::create(this, [this](Ref* result) { unlockAnswer(result); }, block->areaId,
                                                     block->unlockList());
         if (!unlock) return;
         unlock->setPosition({window.width / 2, window.height / 2});
-        addChild(unlock, kWindowZ);
+        addChild(unlock, kWindowZ, kWindowTag);
         state_ = kBuilding;
         return;
     }
@@ -416,12 +417,11 @@ void PageBattle::blockTapped(StoryBlock* block)
     config->storyMapId = mapId_;
     config->saveObject();
     if (block->battle) {
-        RefPtr<PageBattle> self(this);
-        MissionWindow* missions = MissionWindow::create(this, [self](Ref* result) { self->missionSelected(result); },
+        MissionWindow* missions = MissionWindow::create(this, [this](Ref* result) { missionSelected(result); },
                                                         block->difficult, block->missions(), false);
         if (!missions) return;
         missions->setPosition({window.width / 2 - 20, window.height / 2});
-        addChild(missions, kWindowZ);
+        addChild(missions, kWindowZ, kWindowTag);
         state_ = kBuilding;
         config->tutorial("mission", false);
         return;
@@ -453,13 +453,12 @@ void PageBattle::missionSelected(Ref* result)
 void PageBattle::loadParty()
 {
     MemberSelect::Handlers handlers;
-    RefPtr<PageBattle> self(this);
-    handlers.answer = [self](bool cancelled) { self->memberSelectEnd(cancelled); };
+    handlers.answer = [this](bool cancelled) { memberSelectEnd(cancelled); };
     handlers.openFormation = [] { PageLinks::switchTo(1100); };
     MemberSelect* select = MemberSelect::create(std::move(handlers));
     if (event_) select->setupSpecialPoint(event_->specialPoint);
     state_ = kBuilding;
-    addChild(select, kWindowZ);
+    addChild(select, kWindowZ, kWindowTag);
 }
 
 void PageBattle::memberSelectEnd(bool cancelled)

@@ -37,6 +37,8 @@ public:
     static constexpr float kTouchSlop = 5;
     static constexpr int kPointsTag = 1100;
     static constexpr int kGlowTag = 1000;
+    // The unlock, mission and member windows the page opens.
+    static constexpr int kWindowTag = 1200;
     enum State { kBuilding = 0, kReady = 1, kBossList = 2 };
 
     // None without a map id.
