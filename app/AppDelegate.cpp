@@ -13,6 +13,8 @@
 #include "main/WindowPresenters.h"
 #include "party/PartyPages.h"
 #include "social/SocialPages.h"
+#include "battle/BattlePages.h"
+#include "app/PageCommand.h"
 #include "widgets/ErrorRestart.h"
 #include "state/GlobalConfig.h"
 #include "script/StoryRoutes.h"
@@ -38,6 +40,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     StoryRoutes::install();
     // The friends, presents, messages, items, backgrounds and album pages.
     for (auto& [number, maker] : socialPages()) PageRegistry::registerPage(number, std::move(maker));
+    // The quest map, and the battle reading the missions of the area chosen there.
+    for (auto& [number, maker] : battlePages()) PageRegistry::registerPage(number, std::move(maker));
+    installAreaMissionsReader();
+    PageCommand::install();
     engine::Scene* first = TitleLayer::scene();
     engine::Rand48::shared().setSeed(static_cast<uint32_t>(std::time(nullptr)));
     director.runWithScene(first);

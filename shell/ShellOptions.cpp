@@ -116,7 +116,7 @@ std::string ShellOptions::helpText()
         {"--no-render", "no window and no drawing (pure logic runs, fixed steps)"},
         {"--autoplay FILE", "play a script: wait, frames, tap, tap2, wheel, tap-text, tap-frame,"},
         {"", "expect-frame, drag, type, paste, key, expect-text, expect-no-text, wait-for-text,"},
-        {"", "wait-idle, dump, screenshot, member-select, quit; a failure exits with status 1"},
+        {"", "wait-idle, dump, screenshot, member-select, page, quit; a failure exits with status 1"},
         {"--idle-timeout SECONDS", "real time a script line waits for transfers in flight (60)"},
         {"--expect-timeout SECONDS", "game time expect-text, expect-frame, tap-text and tap-frame"},
         {"", "retry before they fail (2)"},

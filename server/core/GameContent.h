@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/core/BattleCatalog.h"
+#include "server/core/QuestMaps.h"
 
 namespace server {
 
@@ -8,6 +9,7 @@ namespace server {
 // whether the test switch opens the deliberately broken ones.
 struct GameContent {
     BattleCatalog battles;
+    QuestMaps maps; // the quest map files of the set, for the story areas
     bool testControl = false;
 };
 

@@ -69,6 +69,7 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
     if (!options_.battlesFile.empty() || std::filesystem::exists(battles)) {
         gameContent_->battles = BattleCatalog::load(battles, options_.contentDir / "GDT");
     }
+    gameContent_->maps = QuestMaps::load(options_.contentDir / "GDT");
     api_ = std::make_unique<GameApi>(*store_, *secret_, *starter_, *gameContent_);
     content_ = std::make_unique<ContentFiles>(options_.contentDir, options_.infoFile);
     faults_ = std::make_unique<FaultInjector>();

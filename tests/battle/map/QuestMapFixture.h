@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tests/main/AccountFixture.h"
+
+#include <string>
+
+class PageBattle;
+class StoryBlock;
+
+// The main scene with the quest map, the story list and the scene routes installed as the
+// application installs them, the sample maps in the download folder, and one new player.
+class QuestMapTest : public AccountTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Server state the test starts from (testQuestState fields), then the player's home page.
+    void start(const std::string& stateJson = "");
+    // Opens the map of that id (as the story list or the events page would) and waits for it.
+    PageBattle* openMap(const std::string& mapId);
+    PageBattle* map() const;
+    StoryBlock* block(const std::string& areaId) const;
+    // Taps the middle of a block where it shows now.
+    void tapBlock(const std::string& areaId);
+    // A map file of the download folder (test maps), written as is.
+    void writeMap(const std::string& mapId, const std::string& text);
+    std::string percentDigits() const;
+
+    Player player;
+};
