@@ -9,7 +9,7 @@
 #include "main/MainLayer.h"
 #include "main/PageRegistry.h"
 #include "state/GlobalConfig.h"
-#include "story/StoryRoutes.h"
+#include "script/StoryRoutes.h"
 #include "tests/support/SampleContent.h"
 #include "widgets/ScrollNode.h"
 
