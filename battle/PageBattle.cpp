@@ -368,8 +368,8 @@ void PageBattle::touchesEnded(const TouchSet& touches)
     const Touch& touch = *touches.front();
     SoundManager* sound = SoundManager::sharedObject();
     if (bossList_ && nodeContainsTouch(*bossList_, touch)) {
-        // The boss lists come with the raid pages; until then the icon only answers with its sound.
         sound->playSE(SoundManager::kSelect);
+        openBossList();
         return;
     }
     if (trap_ && nodeContainsTouch(*trap_, touch)) {
@@ -392,6 +392,21 @@ void PageBattle::touchesEnded(const TouchSet& touches)
         blockTapped(block.get());
         return;
     }
+}
+
+void PageBattle::openBossList()
+{
+    if (!event_) return;
+    const bool raid = event_->type == "raid";
+    const int number = raid ? kBossListPage : kTogetherBossPage;
+    // Where the boss lists are not built, the icon only answers with its sound.
+    if (!PageLinks::hasPage(number)) return;
+    state_ = kBossList;
+    RefPtr<Dictionary> params(Dictionary::create());
+    params->setInt("returnPage", 700);
+    params->setString("target", mapId_);
+    if (!raid) params->setString("eventId", event_->eventId);
+    PageLinks::switchTo(number, params.get());
 }
 
 void PageBattle::blockTapped(StoryBlock* block)

@@ -40,6 +40,9 @@ public:
     // The unlock, mission and member windows the page opens.
     static constexpr int kWindowTag = 1200;
     enum State { kBuilding = 0, kReady = 1, kBossList = 2 };
+    // The boss lists of raid and ranking events, main-layer pages that come back to this map.
+    static constexpr int kBossListPage = 1910;
+    static constexpr int kTogetherBossPage = 1920;
 
     // None without a map id.
     static PageBattle* create(const std::string& mapId);
@@ -88,6 +91,7 @@ private:
     void buildEventHeader();
     void showTutorial();
     void blockTapped(StoryBlock* block);
+    void openBossList();
     void unlockAnswer(engine::Ref* result);
     void missionSelected(engine::Ref* result);
     void send(engine::Dictionary* request, void (PageBattle::*onSuccess)(const rapidjson::Value&));

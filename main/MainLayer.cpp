@@ -42,6 +42,7 @@ void installMenuPresenter()
     PageLinks::setSwitcher([](int number, Dictionary* params) {
         if (MainLayer* layer = MainLayer::sharedObject()) layer->menuChange(number, params);
     });
+    PageLinks::setPageChecker([](int number) { return PageRegistry::isRegistered(number); });
     PageLinks::setBadgeRefresher([] {
         MainLayer* layer = MainLayer::sharedObject();
         if (MainMenu* menu = layer ? layer->menu() : nullptr) menu->updatePresentCount();

@@ -15,6 +15,12 @@ std::function<void()>& badgeRefresher()
     return installed;
 }
 
+std::function<bool(int)>& pageChecker()
+{
+    static std::function<bool(int)> installed;
+    return installed;
+}
+
 } // namespace
 
 void setSwitcher(Switcher next)
@@ -25,6 +31,16 @@ void setSwitcher(Switcher next)
 void setBadgeRefresher(std::function<void()> refresher)
 {
     badgeRefresher() = std::move(refresher);
+}
+
+void setPageChecker(std::function<bool(int number)> checker)
+{
+    pageChecker() = std::move(checker);
+}
+
+bool hasPage(int number)
+{
+    return pageChecker() && pageChecker()(number);
 }
 
 void switchTo(int number, engine::Dictionary* params)

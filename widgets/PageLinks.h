@@ -15,8 +15,12 @@ using Switcher = std::function<void(int number, engine::Dictionary* params)>;
 
 void setSwitcher(Switcher switcher);
 void setBadgeRefresher(std::function<void()> refresher);
+// Whether a page number can be opened now (pages of other folders may not be built yet).
+void setPageChecker(std::function<bool(int number)> checker);
 
 void switchTo(int number, engine::Dictionary* params = nullptr);
 void refreshMenuBadges();
+// False without a checker.
+bool hasPage(int number);
 
 } // namespace PageLinks

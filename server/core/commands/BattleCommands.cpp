@@ -13,6 +13,7 @@
 #include "server/core/GameContent.h"
 #include "server/core/RequestFields.h"
 #include "server/core/ServerError.h"
+#include "server/core/SupportOffers.h"
 #include "server/core/UserInfo.h"
 
 namespace server {
@@ -362,7 +363,9 @@ void extraMember(CommandContext& ctx) {
     auto& allocator = ctx.allocator();
     ctx.db.run("DELETE FROM member_offers WHERE account_id = $1", {ctx.account.rowId});
     rapidjson::Value members(rapidjson::kArrayType);
+    const bool nobody = ctx.content.testControl && offersNobody(ctx.account.rowId);
     for (const auto& member : ctx.content.battles.members()) {
+        if (nobody) break;
         ctx.db.run("INSERT INTO member_offers (account_id, avator_id, member_id) VALUES ($1, $2, $3)",
                    {ctx.account.rowId, member.avatorId, member.memberId});
         rapidjson::Value row(rapidjson::kArrayType);

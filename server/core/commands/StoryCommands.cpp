@@ -9,6 +9,7 @@
 #include "server/core/GameContent.h"
 #include "server/core/LotteryCatalog.h"
 #include "server/core/RequestFields.h"
+#include "server/core/SupportOffers.h"
 #include "server/core/UserInfo.h"
 
 namespace server {
@@ -140,7 +141,8 @@ void useTrap(CommandContext& ctx) {
 }
 
 // Test switch only: puts an account into a state the quest map tests start from (the time of
-// the last trap, rings, clear flags, trap items), which playing there would take minutes to reach.
+// the last trap, rings, clear flags, trap items), which playing there would take minutes to reach;
+// or one to which the battle start offers no support members.
 void testQuestState(CommandContext& ctx) {
     if (!ctx.content.testControl) throw CommandFailure("unknown mode");
     ctx.db.needWrite();
@@ -156,6 +158,8 @@ void testQuestState(CommandContext& ctx) {
     if (auto it = ctx.request.FindMember("traps"); it != ctx.request.MemberEnd() && it->value.IsInt64())
         for (const auto& [id, kind] : lotteryCatalog().items)
             if (kind.name == kTrapItem) grantItem(ctx.db, ctx.account, id, it->value.GetInt64());
+    if (auto it = ctx.request.FindMember("noSupport"); it != ctx.request.MemberEnd() && it->value.IsBool())
+        setOffersNobody(ctx.account.rowId, it->value.GetBool());
     writeUserInfo(ctx.db, ctx.account, ctx.reply);
 }
 

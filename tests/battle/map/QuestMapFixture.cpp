@@ -2,12 +2,18 @@
 
 #include "app/BattleStart.h"
 #include "app/PageCommand.h"
+#include "battle/BattleLayer.h"
 #include "battle/BattlePages.h"
 #include "battle/PageBattle.h"
 #include "battle/StoryBlock.h"
+#include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
 #include "main/MainLayer.h"
 #include "main/PageRegistry.h"
+#include "main/WindowPresenters.h"
+#include "records/QuizData.h"
 #include "state/GlobalConfig.h"
 #include "script/StoryRoutes.h"
 #include "tests/support/SampleContent.h"
@@ -15,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace engine;
 
@@ -26,6 +33,11 @@ void QuestMapTest::SetUp()
     StoryRoutes::install();
     BattleStart::install();
     PageCommand::install();
+    installWindowPresenters(*GlobalConfig::sharedObject());
+    // Battles started here run on the same chances every time.
+    static std::mt19937 chances;
+    chances.seed(1234);
+    setRandom32Source([] { return static_cast<uint32_t>(chances()); });
     // The maps as the download leaves them.
     const std::filesystem::path set = std::filesystem::path(FileUtils::shared().libraryPath()) / "GDT";
     std::filesystem::create_directories(set);
@@ -39,6 +51,7 @@ void QuestMapTest::SetUp()
 void QuestMapTest::TearDown()
 {
     AccountTest::TearDown();
+    setRandom32Source({});
 }
 
 void QuestMapTest::start(const std::string& stateJson)
@@ -51,7 +64,7 @@ void QuestMapTest::start(const std::string& stateJson)
     playAs(player);
     // Tutorial windows take every touch; the tests that look at them say so.
     for (const char* seen : {"storySelect", "firstStory", "ringTraining", "toWeapon", "firstBattleMap", "mission",
-                             "battleParty", "battleHelp", "eventraid_trap", "storyLock"})
+                             "battleParty", "battleHelp", "eventraid_trap", "storyLock", "policyAccept", "firstBattle", "skillMax"})
         GlobalConfig::sharedObject()->tutorialFlg->setBool(seen, true);
 }
 
@@ -99,4 +112,60 @@ std::string QuestMapTest::percentDigits() const
 {
     Node* base = driver.findByFrame("story_clearbase.png");
     return base ? digitsOf(base, "story_clear_") : "";
+}
+
+namespace {
+
+BattleLayer* runningBattle()
+{
+    Scene* running = Director::shared().runningScene();
+    if (!running) return nullptr;
+    for (Node* child : running->children())
+        if (auto* battle = dynamic_cast<BattleLayer*>(child)) return battle;
+    return nullptr;
+}
+
+} // namespace
+
+bool QuestMapTest::winBattle()
+{
+    // Bounded: a three-wave battle takes a few dozen answers and dialogs.
+    for (int step = 0; step < 400; ++step) {
+        waitIdle();
+        BattleLayer* battle = runningBattle();
+        MainLayer* main = MainLayer::sharedObject();
+        if (!battle && main && main->getMenuContents() && !main->isChanging() && Director::shared().runningScene() == main->parent())
+            return true;
+        if (battle && battle->state() == BattleLayer::kChoosing && battle->cardLayer() && !battle->cardLayer()->children().empty()) {
+            Node* card = battle->cardLayer()->children().front();
+            driver.tap(card->convertToWorldSpace({card->contentSize().width / 2, card->contentSize().height / 2}));
+            if (!settles([&] { return battle->state() == BattleLayer::kAnswering && battle->currentQuestion(); }, 5)) continue;
+            QuizData* quiz = battle->currentQuestion();
+            if (quiz->answers.empty()) continue;
+            // Multi and sort questions: every right answer in order, then the confirmation.
+            const bool confirm = quiz->type == "multi" || quiz->type == "sort";
+            const size_t count = confirm ? quiz->answers.size() : 1;
+            for (size_t i = 0; i < count; ++i) driver.tapText(quiz->answers[i]);
+            if (confirm) driver.tapFrame("question_ok.png");
+            continue;
+        }
+        // The support member's friend request, asked at the end: no.
+        if (driver.isTextVisible("いいえ")) {
+            driver.advanceTime(0.4);
+            driver.tapText("いいえ");
+            continue;
+        }
+        if (driver.isTextVisible("ＯＫ")) {
+            driver.advanceTime(0.4);
+            driver.tapText("ＯＫ");
+            continue;
+        }
+        if (driver.isFrameVisible("story_ok.png")) {
+            driver.advanceTime(0.4);
+            driver.tapFrame("story_ok.png");
+            continue;
+        }
+        driver.advanceTime(0.25);
+    }
+    return false;
 }

@@ -25,6 +25,9 @@ protected:
     // A map file of the download folder (test maps), written as is.
     void writeMap(const std::string& mapId, const std::string& text);
     std::string percentDigits() const;
+    // Plays the running battle to its end, every question answered right, through its result
+    // windows, until the main scene shows a page again. False when it never got there.
+    bool winBattle();
 
     Player player;
 };

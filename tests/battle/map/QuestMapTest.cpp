@@ -1,5 +1,6 @@
 #include "QuestMapFixture.h"
 
+#include "app/TitleLayer.h"
 #include "battle/BattleLayer.h"
 #include "battle/MissionWindow.h"
 #include "battle/PageBattle.h"
@@ -12,9 +13,12 @@
 #include "main/MainLayer.h"
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
+#include "widgets/ErrorRestart.h"
 #include "widgets/GDTAlert.h"
 #include "widgets/ScrollNode.h"
 #include "windows/MemberSelect.h"
+
+#include <algorithm>
 
 using namespace engine;
 
@@ -78,6 +82,38 @@ TEST_F(QuestMapTest, FirstAreaLeadsThroughMissionsAndPartyIntoTheBattle)
     tapNode(select->memberRow(0));
     ASSERT_TRUE(settles([&] { return descendant<BattleLayer>(runningScene()) != nullptr; }, 10)) << driver.describeScreen();
     EXPECT_NE(GlobalConfig::sharedObject()->getExtraMember(), nullptr);
+
+    // Won: back on the map, centred on the area just fought, with the next area linked to it.
+    ASSERT_TRUE(winBattle()) << driver.describeScreen();
+    ASSERT_TRUE(settles([&] { return map() != nullptr && !MainLayer::sharedObject()->isChanging(); }, 10))
+        << driver.describeScreen();
+    waitIdle();
+    driver.advanceTime(0.6);
+    page = map();
+    EXPECT_EQ(page->chosenArea(), "Bras_0001");
+    EXPECT_EQ(page->leader()->position(), block("Bras_0001")->position());
+    // Centred on it, as far as the plane's bounds allow.
+    const Vec2 centred = QuestMapLayout::centredOn(block("Bras_0001")->position(), Director::shared().winSize());
+    const ScrollNode* plane = page->plane();
+    EXPECT_EQ(page->plane()->position(), Vec2(std::clamp(centred.x, plane->lowerBound().x, plane->upperBound().x),
+                                              std::clamp(centred.y, plane->lowerBound().y, plane->upperBound().y)));
+    EXPECT_TRUE(page->isShown("Bras_0002"));
+    EXPECT_TRUE(driver.isTextVisible("Bras_0002"));
+    EXPECT_FALSE(page->isShown("Bras_0003"));
+    EXPECT_EQ(page->lineSegments(), 3u);
+    EXPECT_EQ(percentDigits(), "9"); // 1 of 11
+    // The marks show what the server recorded of this battle's missions; a new player had none.
+    GlobalConfig* config = GlobalConfig::sharedObject();
+    std::vector<bool> marks;
+    for (Node* child : block("Bras_0001")->children()) {
+        if (child->displayedImageName() == "story_mission_on.png") marks.push_back(true);
+        if (child->displayedImageName() == "story_mission_off.png") marks.push_back(false);
+    }
+    const std::vector<bool> recorded{config->clearFlg->has("Bras_0001_allcorrect_mission"),
+                                     config->clearFlg->has("Bras_0001_turnlimit_mission"),
+                                     config->clearFlg->has("Bras_0001_nodead_mission")};
+    EXPECT_EQ(marks, recorded);
+    EXPECT_NE(std::find(marks.begin(), marks.end(), true), marks.end());
 }
 
 // Back on the map after the first area was won: the plane centres on it, the next area shows
@@ -242,13 +278,41 @@ TEST_F(QuestMapTest, RankingMapShowsPointsAndTheGlowingBossList)
     EXPECT_EQ(map(), page);
 }
 
+// Once the boss lists exist, the icon opens the event's list, which knows the way back here.
+TEST_F(QuestMapTest, TheBossListIconOpensTheListOfItsEvent)
+{
+    struct Case {
+        const char* mapId;
+        int page;
+        const char* eventId;
+    };
+    start();
+    registerProbes({PageBattle::kBossListPage, PageBattle::kTogetherBossPage});
+    for (const Case c : {Case{"rank_01", PageBattle::kTogetherBossPage, "rank_01"}, Case{"raid_01", PageBattle::kBossListPage, ""}}) {
+        SCOPED_TRACE(c.mapId);
+        PageBattle* page = openMap(c.mapId);
+        ASSERT_NE(page, nullptr);
+        tapNode(page->bossListIcon());
+        EXPECT_EQ(SoundManager::sharedObject()->lastSE(), SoundManager::kSelect);
+        ASSERT_TRUE(settles([&] { return this->page() && !MainLayer::sharedObject()->isChanging(); })) << driver.describeScreen();
+        ProbePage* list = this->page();
+        EXPECT_EQ(list->number, c.page);
+        ASSERT_NE(list->params.get(), nullptr);
+        EXPECT_EQ(list->params->getInt("returnPage"), 700);
+        EXPECT_EQ(list->params->getString("target"), c.mapId);
+        EXPECT_EQ(list->params->getString("eventId"), c.eventId);
+    }
+}
+
 // A missing map file asks for the download: the catalogue version is reset and saved first,
 // so the title's download really fetches the files again.
 TEST_F(QuestMapTest, AMissingMapFileAsksForTheDownloadOnce)
 {
     start();
     GlobalConfig::sharedObject()->catalogVersion = 7;
-    std::filesystem::remove(std::filesystem::path(FileUtils::shared().libraryPath()) / "GDT" / "story_Bras.dat");
+    ErrorRestart::setTitleSceneMaker([] { return TitleLayer::scene(); });
+    const auto mapFile = std::filesystem::path(FileUtils::shared().libraryPath()) / "GDT" / "story_Bras.dat";
+    std::filesystem::remove(mapFile);
     RefPtr<Dictionary> params(Dictionary::create());
     params->setString("target", "Bras");
     MainLayer::sharedObject()->menuChange(MainLayer::kPageQuestMap, params.get());
@@ -256,7 +320,31 @@ TEST_F(QuestMapTest, AMissingMapFileAsksForTheDownloadOnce)
     EXPECT_EQ(GlobalConfig::sharedObject()->catalogVersion, 0u);
     driver.advanceTime(0.5);
     ASSERT_TRUE(driver.tapText("ＯＫ"));
-    EXPECT_TRUE(showsText(kTitleText, 5)) << driver.describeScreen();
+    // The real title: its start logs in and the download brings the file back.
+    ASSERT_TRUE(settles([] { return descendant<TitleLayer>(runningScene()) && !Director::shared().isInTransition(); }, 5))
+        << driver.describeScreen();
+    driver.advanceTime(0.5);
+    ASSERT_TRUE(driver.tapFrame("main_start.png")) << driver.describeScreen();
+    ASSERT_TRUE(playUntil([] {
+        MainLayer* layer = MainLayer::sharedObject();
+        return layer && layer->getMenuContents() && layer->getMenuContents()->kindName() == "PageHome" && !layer->isChanging();
+    }, 60)) << driver.describeScreen();
+    waitIdle();
+    // The login from the title brings the news first.
+    if (showsText("お知らせ")) ASSERT_TRUE(driver.tapFrame("GDT_select_back.png")) << driver.describeScreen();
+    ASSERT_TRUE(settles([] { return MainLayer::sharedObject() && Director::shared().runningScene() == MainLayer::sharedObject()->parent(); }, 5))
+        << driver.describeScreen();
+    EXPECT_TRUE(std::filesystem::exists(mapFile));
+    EXPECT_GT(GlobalConfig::sharedObject()->catalogVersion, 0u);
+    // The same way as before now opens the map.
+    ASSERT_NE(openPage(MainLayer::kPageStory), nullptr);
+    ASSERT_TRUE(driver.tapFrame("story_Bras.png"));
+    ASSERT_TRUE(settles([&] { return map() != nullptr && !MainLayer::sharedObject()->isChanging(); }, 5)) << driver.describeScreen();
+    waitIdle();
+    driver.advanceTime(0.6);
+    EXPECT_FALSE(GDTAlert::isDisplayed()) << driver.describeScreen();
+    EXPECT_TRUE(map()->isShown("Bras_0001"));
+    EXPECT_TRUE(driver.isTextVisible("Bras_0001"));
 }
 
 // Maps made to break the page: each opens without a crash and counts what it can.
