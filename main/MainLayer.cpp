@@ -147,7 +147,9 @@ void MainLayer::downloadComplete(Ref* version)
         params->setString("target", config->storyMapId);
         config->storyBlock = nullptr;
         menuChange(kPageQuestMap, params.get());
-        return;
+        // A battle started without a map (no map id) has none to return to: the start target
+        // opens instead of an empty layer.
+        if (page_ || changing_) return;
     }
     switch (startTarget_) {
     case kFromTitle:

@@ -6,6 +6,7 @@
 #include "engine/Value.h"
 #include "main/MainLayer.h"
 #include "main/MainMenu.h"
+#include "main/PageRegistry.h"
 #include "net/GDTDownloader.h"
 #include "state/GlobalConfig.h"
 
@@ -140,4 +141,22 @@ TEST_F(MainSceneTest, StoryBlockOpensItsQuestMap)
     EXPECT_EQ(page()->params->getString("target"), "3");
     EXPECT_EQ(config->storyBlock.get(), nullptr);
     EXPECT_EQ(menu()->selectedTab(), MainMenu::kTabBattle);
+}
+
+// A battle started without a map (the driver's battle command) leaves no map id: the start
+// target opens rather than nothing.
+TEST_F(MainSceneTest, StoryBlockWithoutAMapOpensTheStartTarget)
+{
+    registerProbes({500});
+    PageRegistry::registerPage(700, [](Dictionary* params) -> Node* {
+        const std::string target = params ? params->getString("target") : "";
+        return target.empty() ? nullptr : ProbePage::create(700, params);
+    });
+    GlobalConfig* config = GlobalConfig::sharedObject();
+    config->storyBlock = Dictionary::create();
+    config->storyMapId.clear();
+    openMain(500);
+    ASSERT_TRUE(playUntil([&] { return page() != nullptr; }));
+    EXPECT_EQ(page()->number, 500);
+    EXPECT_EQ(config->storyBlock.get(), nullptr);
 }
