@@ -12,27 +12,27 @@ std::mutex& guard()
     return mutex;
 }
 
-std::set<int64_t>& nobodyFor()
+std::set<std::string>& nobodyFor()
 {
-    static std::set<int64_t> accounts;
+    static std::set<std::string> accounts;
     return accounts;
 }
 
 } // namespace
 
-void setOffersNobody(int64_t accountRow, bool nobody)
+void setOffersNobody(const std::string& userId, bool nobody)
 {
     std::lock_guard<std::mutex> lock(guard());
     if (nobody)
-        nobodyFor().insert(accountRow);
+        nobodyFor().insert(userId);
     else
-        nobodyFor().erase(accountRow);
+        nobodyFor().erase(userId);
 }
 
-bool offersNobody(int64_t accountRow)
+bool offersNobody(const std::string& userId)
 {
     std::lock_guard<std::mutex> lock(guard());
-    return nobodyFor().count(accountRow) > 0;
+    return nobodyFor().count(userId) > 0;
 }
 
 } // namespace server

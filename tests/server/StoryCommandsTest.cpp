@@ -154,6 +154,30 @@ TEST_P(StoryCommands, MalformedAreasAreRefused) {
     EXPECT_TRUE(send("unlockStory", "nosuchaccount", R"("Bras_0004")")["success"].IsFalse());
 }
 
+// The support offer: every player is offered the sample members, each with a character; the
+// test switch makes it empty for one account only, and turning it off brings the offer back.
+TEST_P(StoryCommands, SupportOfferIsEmptyOnlyForTheSwitchedAccount) {
+    const std::string lonely = newAccount();
+    const std::string other = newAccount();
+    ASSERT_TRUE(state(lonely, R"("noSupport": true)")["success"].IsTrue());
+    auto offer = [&](const std::string& userId) {
+        auto reply = call(*server, R"({"mode": "extraMember", "userId": ")" + userId + R"("})");
+        EXPECT_TRUE(reply["success"].IsTrue());
+        EXPECT_TRUE(reply["member"].IsArray());
+        return reply;
+    };
+    EXPECT_EQ(offer(lonely)["member"].Size(), 0u);
+    auto others = offer(other);
+    ASSERT_GE(others["member"].Size(), 2u);
+    for (const auto& member : others["member"].GetArray()) {
+        ASSERT_TRUE(member.IsArray());
+        ASSERT_GE(member.Size(), 5u);
+        EXPECT_TRUE(member[4].IsArray());
+    }
+    ASSERT_TRUE(state(lonely, R"("noSupport": false)")["success"].IsTrue());
+    EXPECT_EQ(offer(lonely)["member"].Size(), others["member"].Size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoryCommands, ::testing::ValuesIn(kEveryStore), storeName);
 
 } // namespace

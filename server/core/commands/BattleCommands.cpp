@@ -363,7 +363,7 @@ void extraMember(CommandContext& ctx) {
     auto& allocator = ctx.allocator();
     ctx.db.run("DELETE FROM member_offers WHERE account_id = $1", {ctx.account.rowId});
     rapidjson::Value members(rapidjson::kArrayType);
-    const bool nobody = ctx.content.testControl && offersNobody(ctx.account.rowId);
+    const bool nobody = ctx.content.testControl && offersNobody(ctx.account.userId);
     for (const auto& member : ctx.content.battles.members()) {
         if (nobody) break;
         ctx.db.run("INSERT INTO member_offers (account_id, avator_id, member_id) VALUES ($1, $2, $3)",

@@ -159,7 +159,7 @@ void testQuestState(CommandContext& ctx) {
         for (const auto& [id, kind] : lotteryCatalog().items)
             if (kind.name == kTrapItem) grantItem(ctx.db, ctx.account, id, it->value.GetInt64());
     if (auto it = ctx.request.FindMember("noSupport"); it != ctx.request.MemberEnd() && it->value.IsBool())
-        setOffersNobody(ctx.account.rowId, it->value.GetBool());
+        setOffersNobody(ctx.account.userId, it->value.GetBool());
     writeUserInfo(ctx.db, ctx.account, ctx.reply);
 }
 

@@ -116,6 +116,27 @@ TEST_F(QuestMapTest, FirstAreaLeadsThroughMissionsAndPartyIntoTheBattle)
     EXPECT_NE(std::find(marks.begin(), marks.end(), true), marks.end());
 }
 
+// A player to whom the server offers nobody: after the party the battle starts without a
+// support member.
+TEST_F(QuestMapTest, NoOfferedMembersStartsTheBattleWithoutSupport)
+{
+    start(R"("noSupport": true)");
+    GlobalConfig::sharedObject()->setExtraMember(nullptr);
+    PageBattle* page = openMap("Bras");
+    ASSERT_NE(page, nullptr);
+    tapBlock("Bras_0001");
+    ASSERT_TRUE(settles([&] { return descendant<MissionWindow>(page) != nullptr; })) << driver.describeScreen();
+    driver.advanceTime(0.6);
+    ASSERT_TRUE(driver.tapFrame("story_ok.png")) << driver.describeScreen();
+    ASSERT_TRUE(settles([&] { return descendant<MemberSelect>(page) != nullptr; }, 5)) << driver.describeScreen();
+    driver.advanceTime(0.6);
+    ASSERT_TRUE(driver.tapFrame("GDT_ok.png")) << driver.describeScreen();
+    ASSERT_TRUE(settles([&] { return descendant<BattleLayer>(runningScene()) != nullptr; }, 10)) << driver.describeScreen();
+    EXPECT_FALSE(driver.isFrameVisible("party_friendtitle.png"));
+    EXPECT_EQ(GlobalConfig::sharedObject()->getExtraMember(), nullptr);
+    EXPECT_EQ(GlobalConfig::sharedObject()->partyIdx, static_cast<uint32_t>(GlobalConfig::sharedObject()->mainParty));
+}
+
 // Back on the map after the first area was won: the plane centres on it, the next area shows
 // with its link (three segments, the rows differ) and the percentage counts it.
 TEST_F(QuestMapTest, AClearedAreaOpensTheNextWithItsLink)
