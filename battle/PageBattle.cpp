@@ -39,6 +39,7 @@
 #include "windows/MemberSelect.h"
 #include "windows/ServerReply.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace engine;
@@ -211,20 +212,44 @@ void PageBattle::addLeader(Vec2 spot)
 
 void PageBattle::drawLines()
 {
-    lines_ = DrawNode::create();
+    lines_ = Node::create();
     plane_->addChild(lines_, -1);
     segments_ = 0;
     for (const auto& [areaId, block] : areas_) {
         if (!isShown(areaId)) continue;
+        DrawNode* links = nullptr;
         for (const std::string& previous : block->previousAreaId) {
             auto it = areas_.find(previous);
             if (it == areas_.end() || !isShown(previous) || !isCleared(mapId_, previous)) continue;
+            if (!links) {
+                links = DrawNode::create();
+                lines_->addChild(links);
+            }
             for (const auto& [from, to] : QuestMapLayout::linkSegments(block->position(), it->second->position())) {
-                lines_->drawLine(from, to, 5, Color4F{1, 1, 1, 1});
+                links->drawLine(from, to, 5, Color4F{1, 1, 1, 1});
                 ++segments_;
             }
         }
     }
+}
+
+void PageBattle::visit(Renderer& renderer, const Transform& parentWorld)
+{
+    if (isVisible() && plane_) cullOutside(parentWorld);
+    Node::visit(renderer, parentWorld);
+}
+
+void PageBattle::cullOutside(const Transform& parentWorld)
+{
+    const Rect window = QuestMapLayout::windowOnPlane(parentWorld * nodeToParentTransform() * plane_->nodeToParentTransform(),
+                                                      Director::shared().winSize());
+    // A block's name stands above it and its mission marks below.
+    constexpr float kBlockMargin = 80;
+    for (const auto& [areaId, block] : areas_)
+        if (block->parent() == plane_) block->setVisible(QuestMapLayout::reaches(block->boundingBox(), kBlockMargin, window));
+    if (lines_)
+        for (Node* child : lines_->children())
+            if (auto* links = dynamic_cast<DrawNode*>(child)) links->setVisible(QuestMapLayout::reaches(links->shapeBounds(), 5, window));
 }
 
 void PageBattle::buildEventHeader()

@@ -13,6 +13,7 @@
 
 namespace engine {
 class DrawNode;
+class Renderer;
 class Label;
 class Sprite;
 }
@@ -64,7 +65,8 @@ public:
     int state() const { return state_; }
     ScrollNode* plane() const { return plane_; }
     engine::Node* leader() const;
-    engine::DrawNode* lines() const { return lines_; }
+    // The link lines: one draw node per linked area under this node.
+    engine::Node* lines() const { return lines_; }
     size_t lineSegments() const { return segments_; }
     engine::Sprite* bossListIcon() const { return bossList_; }
     engine::Sprite* trapIcon() const { return trap_; }
@@ -74,6 +76,7 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    void visit(engine::Renderer& renderer, const engine::Transform& parentWorld) override;
     void touchesBegan(const engine::TouchSet& touches) override;
     void touchesMoved(const engine::TouchSet& touches) override;
     void touchesEnded(const engine::TouchSet& touches) override;
@@ -87,6 +90,8 @@ private:
     void placeBlock(StoryBlock* block, engine::Size& planeSize, engine::Vec2& spot);
     void drawPercent();
     void drawLines();
+    // Hides what lies outside the window this frame, so a long map draws only its visible part.
+    void cullOutside(const engine::Transform& parentWorld);
     void addLeader(engine::Vec2 spot);
     void buildEventHeader();
     void showTutorial();
@@ -108,7 +113,7 @@ private:
     engine::RefPtr<engine::Dictionary> mapData_;
     engine::RefPtr<EventDat> event_;
     ScrollNode* plane_ = nullptr;
-    engine::DrawNode* lines_ = nullptr;
+    engine::Node* lines_ = nullptr;
     size_t segments_ = 0;
     Avator* leader_ = nullptr;
     engine::Sprite* percentBase_ = nullptr;

@@ -1,6 +1,4 @@
 #include "battle/QuestMapLayout.h"
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,6 +52,21 @@ std::string pageTutorial(int ring, int key, bool brasClear)
 {
     if (ring >= 11) return "ringTraining";
     return key > 50 && brasClear ? "toWeapon" : "firstStory";
+}
+
+} // namespace QuestMapLayout
+
+namespace QuestMapLayout {
+
+engine::Rect windowOnPlane(const engine::Transform& planeToWindow, engine::Size window)
+{
+    return planeToWindow.inverse().applyToRect({0, 0, window.width, window.height});
+}
+
+bool reaches(const engine::Rect& bounds, float margin, const engine::Rect& area)
+{
+    return bounds.maxX() + margin >= area.minX() && bounds.minX() - margin <= area.maxX() &&
+           bounds.maxY() + margin >= area.minY() && bounds.minY() - margin <= area.maxY();
 }
 
 } // namespace QuestMapLayout

@@ -32,6 +32,10 @@ int clearPercent(int64_t cleared, int64_t total);
 int64_t trapRemaining(int64_t lastUseTrap, int64_t now);
 // "MMcSS" for the clock ("c" stands for the colon frame); empty when the trap is free.
 std::string trapClockText(int64_t remaining);
+// The window's rectangle in the plane's space, from the plane's transform to the window.
+engine::Rect windowOnPlane(const engine::Transform& planeToWindow, engine::Size window);
+// Whether `bounds`, grown by `margin` on every side, reaches into `area`.
+bool reaches(const engine::Rect& bounds, float margin, const engine::Rect& area);
 // The tutorial the map page shows when it appears.
 std::string pageTutorial(int ring, int key, bool brasClear);
 

@@ -6,6 +6,7 @@
 // drawing (SDL_VIDEODRIVER=offscreen); without one only the logic step is measured.
 
 #include "battle/PageBattle.h"
+#include "battle/StoryBlock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
@@ -163,6 +164,10 @@ void BM_QuestMapDragFrame(benchmark::State& state)
     state.counters["build_ms"] = s.buildMs;
     state.counters["segments"] = static_cast<double>(s.page->lineSegments());
     state.counters["leader"] = s.page->leader() ? 1 : 0;
+    // Blocks left to draw in the last frame: the page hides those outside the window.
+    int drawnBlocks = 0;
+    for (const auto& [areaId, block] : s.page->areas()) drawnBlocks += block->isVisible();
+    state.counters["blocks_drawn"] = drawnBlocks;
     state.counters["drawn"] = draw && s.renderer ? 1 : 0;
 }
 BENCHMARK(BM_QuestMapDragFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);

@@ -88,3 +88,39 @@ TEST(QuestMapLayout, TheFirstTutorialFollowsRingsKeysAndTheFirstLine)
     for (const Case& c : cases)
         EXPECT_EQ(QuestMapLayout::pageTutorial(c.ring, c.key, c.brasClear), c.tutorial) << c.ring << " " << c.key;
 }
+
+// What the page leaves to draw: the window mapped onto the plane wherever it has scrolled, and
+// the blocks and links that reach into it.
+TEST(QuestMapLayout, TheWindowOnThePlaneDecidesWhatIsDrawn)
+{
+    auto moveBy = [](Vec2 by) { return Transform{1, 0, 0, 1, by.x, by.y}; };
+    const Size window{960, 640};
+    struct Case {
+        Vec2 planeAt;
+        Rect block;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{0, 0}, {200, 270, 130, 130}, true},
+        {{0, 0}, {2000, 270, 130, 130}, false},
+        {{-1000, 0}, {2000, 270, 130, 130}, true},   // scrolled left: the far column is in
+        {{-1000, 0}, {200, 270, 130, 130}, false},   // and the first one out
+        {{0, 500}, {200, -400, 130, 130}, true},     // scrolled up: a block below the first row
+        {{0, 0}, {200, -400, 130, 130}, false},
+        {{0, 0}, {-200, 270, 130, 150}, true},       // its right edge plus the margin reaches x 0
+        {{0, 0}, {-300, 270, 130, 150}, false},
+        {{0, 0}, {960 + 79, 270, 130, 150}, true},   // just inside the margin on the right
+        {{0, 0}, {960 + 81, 270, 130, 150}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.planeAt.x) + "," + std::to_string(c.planeAt.y) + " block " + std::to_string(c.block.origin.x) +
+                     "," + std::to_string(c.block.origin.y));
+        const Rect area = QuestMapLayout::windowOnPlane(moveBy(c.planeAt), window);
+        EXPECT_EQ(QuestMapLayout::reaches(c.block, 80, area), c.drawn);
+    }
+    // A page moved by the main layer counts too.
+    const Rect moved = QuestMapLayout::windowOnPlane(moveBy({100, 0}) * moveBy({-500, -20}), window);
+    EXPECT_FLOAT_EQ(moved.origin.x, 400);
+    EXPECT_FLOAT_EQ(moved.origin.y, 20);
+    EXPECT_FLOAT_EQ(moved.size.width, 960);
+}

@@ -352,7 +352,9 @@ TEST_F(QuestMapTest, AMissingMapFileAsksForTheDownloadOnce)
     }, 60)) << driver.describeScreen();
     waitIdle();
     // The login from the title brings the news first.
-    if (showsText("お知らせ")) ASSERT_TRUE(driver.tapFrame("GDT_select_back.png")) << driver.describeScreen();
+    if (showsText("お知らせ")) {
+        ASSERT_TRUE(driver.tapFrame("GDT_select_back.png")) << driver.describeScreen();
+    }
     ASSERT_TRUE(settles([] { return MainLayer::sharedObject() && Director::shared().runningScene() == MainLayer::sharedObject()->parent(); }, 5))
         << driver.describeScreen();
     EXPECT_TRUE(std::filesystem::exists(mapFile));
@@ -518,4 +520,23 @@ TEST_F(QuestMapTest, AnAreaBelowTheFirstRowIsLinkedAndReachable)
     EXPECT_LE(low.y + block("Bras_0006")->contentSize().height, 640 + 1);
     EXPECT_GE(low.x, 0);
     EXPECT_LE(low.x + block("Bras_0006")->contentSize().width, 960 + 1);
+}
+
+// Areas outside the window are not seen; dragging the plane brings the far ones in and sends
+// the first ones out.
+TEST_F(QuestMapTest, OnlyTheAreasInTheWindowAreDrawn)
+{
+    start(R"("flags": ["Bras_Bras_0001_clear", "Bras_Bras_0002_clear", "Bras_Bras_0003_clear", "Bras_0004_unlock",
+                       "Bras_Bras_0004_clear", "Bras_Bras_0005_clear", "Bras_Bras_0012_clear", "Bras_Bras_0024_clear",
+                       "Bras_Bras_0026_clear", "Bras_Bras_0059_clear"])");
+    GlobalConfig::sharedObject()->lastAreaId->setString("Bras", "Bras_0001");
+    PageBattle* page = openMap("Bras");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isShown("Bras_0066"));
+    EXPECT_TRUE(driver.isTextVisible("Bras_0001"));
+    EXPECT_FALSE(driver.isTextVisible("Bras_0066"));
+    for (int i = 0; i < 4; ++i) driver.drag({900, 320}, {100, 320}, 0.3);
+    driver.advanceTime(1);
+    EXPECT_TRUE(driver.isTextVisible("Bras_0066")) << driver.describeScreen();
+    EXPECT_FALSE(driver.isTextVisible("Bras_0001"));
 }
