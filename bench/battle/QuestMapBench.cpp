@@ -4,17 +4,24 @@
 // traversal that draws the scene, with the finger moving the plane back and forth. The time to
 // build that map (file read, parse, blocks, lines) is reported once. Needs a GL context for
 // drawing (SDL_VIDEODRIVER=offscreen); without one only the logic step is measured.
+//
+// Then the battle that map starts: the page hands its chosen area, a party of four and a
+// support member to the battle scene, as after the member choice; a full wave of five enemies
+// that cannot fall; a scripted player answers every question right after half a second.
 
+#include "battle/BattleLayer.h"
 #include "battle/PageBattle.h"
 #include "battle/StoryBlock.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
+#include "engine/SceneRoutes.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/Touch.h"
 #include "engine/Value.h"
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/Renderer.h"
+#include "records/Member.h"
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
 #include "widgets/ScrollNode.h"
@@ -151,6 +158,100 @@ Stage& stage()
     return instance;
 }
 
+// Five enemies with endless hit points and weak blows, and questions enough for the run.
+std::string battleReply()
+{
+    std::string wave;
+    for (int i = 0; i < 5; ++i)
+        wave += std::string(i ? ", " : "") + "[" + std::to_string(9101 + i) + R"(, "敵", 1, 2000000000, 2000000000, "en_goblin_001", 1, 2, "", [], "none", 0, 0, 0])";
+    std::string questions;
+    for (int i = 0; i < 200; ++i)
+        questions += std::string(i ? ", " : "") + R"({"quizId": )" + std::to_string(5000 + i) +
+                     R"(, "genre": "雑学", "type": "normal", "question": "地図から始めた戦いの問題です。", "attribute": 15, "answer": ["正解", "誤答A", "誤答B", "誤答C"]})";
+    return R"({"success": true, "battleId": 2, "battleDat": {"bgImage": "bg_battle_001.jpg", "bgmFile": "none.mp3", "enemies": [[)" +
+           wave + R"(]], "dropData": []}, "quizData": [)" + questions + R"(], "hardQuiz": [], "majority": []})";
+}
+
+struct MapBattle {
+    RefPtr<BattleLayer> layer;
+    int framesInState = 0;
+    int lastState = -1;
+
+    explicit MapBattle(Stage& map)
+    {
+        if (!map.page) return;
+        GlobalConfig* config = GlobalConfig::sharedObject();
+        config->battleSpeed = 1;
+        for (const char* seen : {"firstBattle", "skillMax"}) config->tutorialFlg->setBool(seen, true);
+        // Four owned characters at full strength, the first master entries; the fifth lends itself.
+        bool ok = false;
+        const std::string master =
+            FileUtils::readFileAt((fs::path(GDT_SAMPLE_DIR) / "serve" / "GDT" / "GDT_avator.json").string(), &ok);
+        rapidjson::Document doc;
+        if (!ok || !TKSutil::parseJson(master, doc) || !doc.IsObject()) return;
+        config->avators = Array::create();
+        Array* ids = Array::create();
+        RefPtr<Array> support;
+        for (auto& entry : doc.GetObject()) {
+            if (!entry.value.IsArray() || support) continue;
+            RefPtr<Array> record(TKSutil::json2array(entry.value));
+            Array* character = Array::create();
+            for (size_t i = 0; i < record->count(); ++i)
+                character->add(i == 4 ? Integer::create(60) : i == 5 ? Integer::create(100000) : record->at(i));
+            if (ids->count() < 4) {
+                config->avators->add(character);
+                ids->add(record->at(0));
+            } else {
+                support = RefPtr<Array>(character);
+            }
+        }
+        config->party = Array::create();
+        config->party->add(ids);
+        config->mainParty = 0;
+        config->partyIdx = 0;
+        Array* offered = Array::create();
+        offered->add(Integer::create(1001));
+        offered->add(String::create("ミナト"));
+        offered->add(Integer::create(0));
+        offered->add(Integer::create(180));
+        offered->add(support.get());
+        offered->add(Integer::create(1200));
+        offered->add(Integer::create(1001));
+        config->setExtraMember(Member::load(offered));
+
+        // The battle scene as the application's route makes it, with the reply at hand.
+        SceneRoutes::registerRoute(SceneRoutes::kBattle, [this](Dictionary* params) -> Scene* {
+            Scene* scene = BattleLayer::scene(params);
+            for (Node* child : scene->children())
+                if (auto* battle = dynamic_cast<BattleLayer*>(child)) layer = battle;
+            if (layer) layer->startWithReply(battleReply());
+            return scene;
+        });
+        // The area the player chose, then the member choice's answer.
+        const auto chosen = map.page->areas().find("Bench_1100");
+        if (chosen == map.page->areas().end()) return;
+        config->storyBlock = RefPtr<Ref>(chosen->second->clone());
+        config->storyMapId = "Bench";
+        map.page->memberSelectEnd(false);
+    }
+
+    void frame(Stage& map, bool draw)
+    {
+        const int state = layer->state();
+        framesInState = state == lastState ? framesInState + 1 : 0;
+        lastState = state;
+        if (state == BattleLayer::kChoosing && framesInState == 1) {
+            Node* card = layer->cardLayer()->children().at(0);
+            RefPtr<Touch> touch(makeAutoreleased<Touch>(1, card->convertToWorldSpace({card->contentSize().width / 2, card->contentSize().height / 2})));
+            layer->touchBegan(touch.get());
+        } else if (state == BattleLayer::kAnswering && framesInState == 30) {
+            layer->answerAction(true);
+        }
+        Director::shared().step(kFrame);
+        if (draw && map.renderer) Director::shared().drawFrame(*map.renderer);
+    }
+};
+
 // Argument 1: the logic step and the drawing traversal; 0: the logic step alone.
 void BM_QuestMapDragFrame(benchmark::State& state)
 {
@@ -171,6 +272,31 @@ void BM_QuestMapDragFrame(benchmark::State& state)
     state.counters["drawn"] = draw && s.renderer ? 1 : 0;
 }
 BENCHMARK(BM_QuestMapDragFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+// After the map's own runs: its battle, past the cross-fade, the wave title and the walk-in.
+void BM_BattleFromMapFrame(benchmark::State& state)
+{
+    const bool draw = state.range(0) != 0;
+    Stage& map = stage();
+    static MapBattle battle(map);
+    if (!battle.layer) {
+        state.SkipWithError("the map started no battle");
+        return;
+    }
+    static bool entered = false;
+    for (int i = 0; !entered && i < 360; ++i) battle.frame(map, draw);
+    entered = true;
+    int answering = 0;
+    for (auto _ : state) {
+        battle.frame(map, draw);
+        answering += battle.layer->state() == BattleLayer::kAnswering;
+    }
+    state.counters["answering"] = benchmark::Counter(answering, benchmark::Counter::kAvgIterations);
+    state.counters["party"] = static_cast<double>(battle.layer->party().size());
+    state.counters["enemies"] = static_cast<double>(battle.layer->enemies().size());
+    state.counters["drawn"] = draw && map.renderer ? 1 : 0;
+}
+BENCHMARK(BM_BattleFromMapFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 } // namespace
 
