@@ -179,6 +179,43 @@ TEST_F(QuestMapTest, StoryAreasPlayTheirStory)
     EXPECT_EQ(chosen->eventId, "Bras_0003_story");
 }
 
+// A battle area with a story: after the party choice the story plays, its end starts the
+// battle, and the won battle comes back to the map with the next area open.
+TEST_F(QuestMapTest, ABattleAreaWithAStoryPlaysItThenItsBattle)
+{
+    start(R"("flags": ["Bras_Bras_0001_clear"])");
+    PageBattle* page = openMap("Bras");
+    ASSERT_NE(page, nullptr);
+    tapBlock("Bras_0002");
+    ASSERT_TRUE(settles([&] { return descendant<MissionWindow>(page) != nullptr; })) << driver.describeScreen();
+    driver.advanceTime(0.6);
+    ASSERT_TRUE(driver.tapFrame("story_ok.png")) << driver.describeScreen();
+    ASSERT_TRUE(settles([&] { return descendant<MemberSelect>(page) != nullptr; }, 5)) << driver.describeScreen();
+    driver.advanceTime(0.6);
+    ASSERT_TRUE(driver.tapFrame("GDT_ok.png")) << driver.describeScreen();
+    ASSERT_TRUE(settles([&] { MemberSelect* s = descendant<MemberSelect>(page); return s && s->memberCount() > 0; }, 5))
+        << driver.describeScreen();
+    driver.advanceTime(0.6);
+    tapNode(descendant<MemberSelect>(page)->memberRow(0));
+    // The story first: its first line, then taps (and the first choice) until the battle.
+    ASSERT_TRUE(settles([&] { return driver.isTextVisible("ここが始まりの部屋だ。"); }, 20)) << driver.describeScreen();
+    EXPECT_EQ(descendant<BattleLayer>(runningScene()), nullptr);
+    for (int i = 0; i < 200 && !descendant<BattleLayer>(runningScene()); ++i) {
+        waitIdle();
+        if (driver.isTextVisible("行こう")) driver.tapText("行こう");
+        else driver.tap({480, 200});
+        driver.advanceTime(0.5);
+    }
+    ASSERT_NE(descendant<BattleLayer>(runningScene()), nullptr) << driver.describeScreen();
+    ASSERT_TRUE(winBattle()) << driver.describeScreen();
+    ASSERT_TRUE(settles([&] { return map() != nullptr && !MainLayer::sharedObject()->isChanging(); }, 10))
+        << driver.describeScreen();
+    waitIdle();
+    EXPECT_EQ(map()->chosenArea(), "Bras_0002");
+    EXPECT_TRUE(map()->isShown("Bras_0003"));
+    EXPECT_EQ(percentDigits(), "18"); // 2 of 11
+}
+
 TEST_F(QuestMapTest, AStoryAreaWithoutMessagePlaysAtOnce)
 {
     start();
