@@ -14,7 +14,6 @@
 #include "net/ApiReply.h"
 #include "net/GdtHttpRequest.h"
 #include "records/ArrayRead.h"
-#include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
 
 #include <charconv>
@@ -64,17 +63,12 @@ private:
         GlobalConfig* config = GlobalConfig::sharedObject();
         config->setExtraMember(nullptr);
         // A refused or failed list only means the battle goes without the support member.
-        const ApiReply reply = ApiReply::read(result);
-        const rapidjson::Document& doc = reply.doc;
-        auto list = doc.IsObject() ? doc.FindMember("member") : doc.MemberEnd();
-        if (doc.IsObject() && list != doc.MemberEnd() && list->value.IsArray()) {
-            RefPtr<Array> members(TKSutil::json2array(list->value));
-            for (size_t i = 0; i < members->count(); ++i) {
-                RefPtr<Member> member(Member::load(members->at<Array>(i)));
-                if (member && member->memberId == memberId_ && member->getAvator()) {
-                    config->setExtraMember(member.get());
-                    break;
-                }
+        Array* members = ApiReply::read(result).list("member");
+        for (size_t i = 0; i < members->count(); ++i) {
+            RefPtr<Member> member(Member::load(members->at<Array>(i)));
+            if (member && member->memberId == memberId_ && member->getAvator()) {
+                config->setExtraMember(member.get());
+                break;
             }
         }
         removeFromParent();

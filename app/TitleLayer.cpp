@@ -23,6 +23,7 @@
 #include "net/GdtHttpRequest.h"
 #include "script/util/TKSutil.h"
 #include "platform/Mailer.h"
+#include "records/RecordImages.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
 #include "widgets/TakeOverInput.h"
@@ -80,8 +81,7 @@ void TitleLayer::build()
         addChild(base);
     }
     auto button = [this](const char* frame, Vec2 position) {
-        Sprite* sprite = Sprite::createWithSpriteFrameName(frame);
-        if (!sprite) sprite = Sprite::create();
+        Sprite* sprite = records::frameSprite(frame);
         sprite->setPosition(position);
         addChild(sprite);
         return sprite;

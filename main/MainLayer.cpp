@@ -250,18 +250,13 @@ void MainLayer::updateUser()
     RefPtr<Dictionary> dict(Dictionary::create());
     dict->setString("mode", login_ ? "login" : "home");
     login_ = false;
-    dict->setString("userId", config->userId);
     dict->setString("token", config->token);
     dict->setString("osType", "Android");
-    NotificationCenter::shared().addObserver(this, [this](Ref* reply) { updateUserComplete(reply); },
-                                             GdtHttpRequest::kNotification);
-    GdtHttpRequest::post(this, Settings::shared().apiUrl, dict.get());
+    postCommand(this, dict.get(), [this](ApiReply& reply) { updateUserComplete(reply); });
 }
 
-void MainLayer::updateUserComplete(Ref* result)
+void MainLayer::updateUserComplete(ApiReply& reply)
 {
-    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    ApiReply reply = ApiReply::read(result);
     // Without a way out the home page would wait for the refresh with touches off.
     if (!reply.ok()) {
         ErrorRestart::showError(reply.message);

@@ -16,7 +16,6 @@
 #include "main/PageWebView.h"
 #include "main/WindowPresenters.h"
 #include "net/ApiReply.h"
-#include "net/GdtHttpRequest.h"
 #include "records/ArrayRead.h"
 #include "records/Avator.h"
 #include "records/GDTUtil.h"
@@ -190,20 +189,14 @@ void PageHome::nameEntered(Ref* result)
         }, kDialogDelay);
         return;
     }
-    GlobalConfig& config = *GlobalConfig::sharedObject();
     RefPtr<Dictionary> request(Dictionary::create());
     request->setString("mode", "nameChange");
-    request->setString("userId", config.userId);
     request->setString("name", name);
-    NotificationCenter::shared().addObserver(this, [this](Ref* reply) { nameChangeResult(reply); },
-                                             GdtHttpRequest::kNotification);
-    GdtHttpRequest::post(this, Settings::shared().apiUrl, request.get());
+    postCommand(this, request.get(), [this](ApiReply& reply) { nameChangeResult(reply); });
 }
 
-void PageHome::nameChangeResult(Ref* result)
+void PageHome::nameChangeResult(ApiReply& reply)
 {
-    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    ApiReply reply = ApiReply::read(result);
     if (!reply.ok()) {
         showError(reply.message);
         return;

@@ -62,6 +62,13 @@ bool ApiReply::read(Ref* result, rapidjson::Document& doc, std::string& message)
     return reply.ok();
 }
 
+Array* ApiReply::list(const char* key) const
+{
+    auto found = doc.IsObject() ? doc.FindMember(key) : doc.MemberEnd();
+    return doc.IsObject() && found != doc.MemberEnd() && found->value.IsArray() ? TKSutil::json2array(found->value)
+                                                                                : Array::create();
+}
+
 std::string ApiReply::text(Ref* result)
 {
     auto [ok, text] = parts(result);

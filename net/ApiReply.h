@@ -6,6 +6,7 @@
 #include <string>
 
 namespace engine {
+class Array;
 class Dictionary;
 class Node;
 class Ref;
@@ -26,6 +27,8 @@ struct ApiReply {
     bool ok() const { return kind == Kind::Ok; }
     // The server answered, whether it refused or not.
     bool transferred() const { return kind != Kind::Failed; }
+    // The reply's array under `key` as engine values (autoreleased); empty when it has none.
+    engine::Array* list(const char* key) const;
     // The notification object of GdtHttpRequest (or QPHttpRequest), [Boolean ok, String text].
     // `failureKey` names the member a refusal's text comes under first.
     static ApiReply read(engine::Ref* result, const char* failureKey = "error");

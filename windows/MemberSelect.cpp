@@ -263,12 +263,8 @@ void MemberSelect::friendListResult(Ref* notification)
         return;
     }
     members_.clear();
-    auto list = reply.doc.FindMember("member");
-    if (list != reply.doc.MemberEnd() && list->value.IsArray()) {
-        RefPtr<Array> entries(TKSutil::json2array(list->value));
-        for (size_t i = 0; i < entries->count(); ++i)
-            if (Member* member = Member::load(entries->at<Array>(i))) members_.emplace_back(member);
-    }
+    for (const auto& entry : *reply.list("member"))
+        if (Member* member = Member::load(dynamic_cast<Array*>(entry.get()))) members_.emplace_back(member);
     if (!members_.empty()) {
         loadMembers();
         return;
