@@ -18,6 +18,7 @@
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
+#include "widgets/PageParts.h"
 #include "windows/AvatorSelect.h"
 #include "windows/DetailWindow.h"
 #include "windows/OwnedList.h"
@@ -48,11 +49,7 @@ void PageFormation::build()
     SpriteFrameCache::shared().addSpriteFramesWithFile("party_images.plist");
     const Size screen = Director::shared().visibleSize();
     const float w = screen.width, h = screen.height;
-    setContentSize(screen);
-    Sprite* background = Sprite::create("party_base.png");
-    if (!background) background = Sprite::create();
-    background->setPosition({w / 2, h / 2});
-    addChild(background);
+    PageParts::addBackdrop(this, "party_base.png");
 
     for (int i = 0; i < 4; ++i) {
         frames_[static_cast<size_t>(i)] = partypanel::slotFrame(this, i, 240);

@@ -25,6 +25,7 @@
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
+#include "widgets/PageParts.h"
 #include "windows/AvatorSelect.h"
 #include "windows/DetailWindow.h"
 #include "windows/OwnedList.h"
@@ -80,12 +81,8 @@ void PageTraining::build()
     SpriteFrameCache::shared().addSpriteFramesWithFile("party_images.plist");
     const Size screen = Director::shared().visibleSize();
     const float w = screen.width, h = screen.height;
-    setContentSize(screen);
 
-    Sprite* background = Sprite::create("training_base.jpg");
-    if (!background) background = Sprite::create();
-    background->setPosition({w / 2, h / 2});
-    addChild(background);
+    PageParts::addBackdrop(this, "training_base.jpg");
 
     auto place = [this](Node* node, Vec2 position, Node* parent = nullptr, int z = 1) {
         node->setPosition(position);

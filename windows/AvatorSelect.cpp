@@ -56,6 +56,7 @@ void AvatorSelect::build()
 {
     const Size screen = Director::shared().visibleSize();
     const float w = screen.width, h = screen.height;
+    setCascadeOpacityEnabled(true);
     const SelectFrame frame = buildSelectFrame(*this);
     list_ = frame.list;
     back_ = frame.back;

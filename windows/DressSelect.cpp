@@ -30,6 +30,7 @@ void DressSelect::build(int characterId, Ref* target, Answer answer, const char*
     characterId_ = characterId;
     target_ = target;
     answer_ = std::move(answer);
+    setCascadeOpacityEnabled(true);
     const SelectFrame frame = buildSelectFrame(*this);
     list_ = frame.list;
     list_->setCascadeOpacityEnabled(true);

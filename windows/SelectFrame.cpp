@@ -5,6 +5,7 @@
 #include "engine/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "records/RecordImages.h"
+#include "widgets/PageParts.h"
 #include "widgets/ScrollNode.h"
 
 using namespace engine;
@@ -13,13 +14,7 @@ SelectFrame buildSelectFrame(Node& picker)
 {
     const Size screen = Director::shared().visibleSize();
     const float w = screen.width, h = screen.height;
-    picker.setContentSize(screen);
-    picker.setCascadeOpacityEnabled(true);
-
-    Sprite* background = Sprite::create("select_base.jpg");
-    if (!background) background = Sprite::create();
-    background->setPosition({w / 2, h / 2});
-    picker.addChild(background);
+    PageParts::addBackdrop(&picker, "select_base.jpg");
 
     SelectFrame frame;
     ClippingNode* clip = ClippingNode::create(Rect{0, 0, w, 560});
