@@ -38,3 +38,20 @@ private:
     bool usable_ = false;
     bool completed_ = false;
 };
+
+// A shader sprite over a whole snapshot whose "u_time" runs from 0 to 1 over its duration.
+class TKSTimedSprite : public TKSShaderSprite {
+public:
+    float getDuration() const { return duration_; }
+    float getTime() const { return time_; }
+
+    void setCustomUniforms() override;
+    void update(float dt) override;
+
+protected:
+    // The whole texture, anchored at its lower left corner; false without one.
+    bool initTimed(engine::Texture* texture, float duration);
+
+    float duration_ = 0;
+    float time_ = 0;
+};

@@ -16,12 +16,7 @@ void TKSalphamask::setParam(const rapidjson::Value& params)
 
 void TKSalphamask::play(ScriptLauncher* launcher)
 {
-    if (launcher->getSkipMode() || !launcher->getMaskLayer()) {
-        transition::skip(launcher);
-        return;
-    }
-    launcher->getSystemArea()->setVisible(systemAreaVisible_);
-    launcher->setState(ScriptLauncher::Busy);
+    if (!transition::start(launcher, systemAreaVisible_)) return;
     launcher->front2mask();
     launcher->screenFlip();
     engine::Texture* old = transition::snapshot(launcher, "alphamask");

@@ -13,12 +13,7 @@ void TKSblind::setParam(const rapidjson::Value& params)
 
 void TKSblind::play(ScriptLauncher* launcher)
 {
-    if (launcher->getSkipMode() || !launcher->getMaskLayer()) {
-        transition::skip(launcher);
-        return;
-    }
-    launcher->setState(ScriptLauncher::Busy);
-    launcher->getSystemArea()->setVisible(false);
+    if (!transition::start(launcher, false)) return;
     launcher->front2mask();
     launcher->screenFlip();
     engine::Texture* old = transition::snapshot(launcher, "TKSblind");

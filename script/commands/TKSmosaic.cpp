@@ -13,12 +13,7 @@ void TKSmosaic::setParam(const rapidjson::Value& params)
 
 void TKSmosaic::play(ScriptLauncher* launcher)
 {
-    if (launcher->getSkipMode() || !launcher->getMaskLayer()) {
-        transition::skip(launcher);
-        return;
-    }
-    launcher->setState(ScriptLauncher::Busy);
-    launcher->getSystemArea()->setVisible(false);
+    if (!transition::start(launcher, false)) return;
     // The snapshot holds the new pictures: the blocks resolve into them.
     launcher->screenFlip();
     launcher->front2mask();

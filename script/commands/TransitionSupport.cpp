@@ -49,4 +49,15 @@ void skip(ScriptLauncher* launcher)
     launcher->playNext();
 }
 
+bool start(ScriptLauncher* launcher, bool systemAreaVisible)
+{
+    if (launcher->getSkipMode() || !launcher->getMaskLayer()) {
+        skip(launcher);
+        return false;
+    }
+    launcher->setState(ScriptLauncher::Busy);
+    launcher->getSystemArea()->setVisible(systemAreaVisible);
+    return true;
+}
+
 } // namespace transition

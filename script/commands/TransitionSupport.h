@@ -30,5 +30,8 @@ void runSprite(ScriptLauncher* launcher, TKSShaderSprite* sprite, const std::str
 void complete(ScriptLauncher* launcher, int tag);
 // Skip mode's form of every transition: the new pictures at once.
 void skip(ScriptLauncher* launcher);
+// The start of a transition: in skip mode, or on a stage without its mask, it is skipped and
+// false returned; otherwise the script waits for it, with the text windows shown or not.
+bool start(ScriptLauncher* launcher, bool systemAreaVisible);
 
 } // namespace transition

@@ -128,20 +128,20 @@ StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::f
 
     const auto avatorIds = readIdList(starter, "avators", starterFile);
     const auto weaponIds = readIdList(starter, "weapons", starterFile);
-    if (!avatorIds.empty()) {
-        const auto file = masterDir / "GDT_avator.json";
+    // A list's records, each from its master record; the master file is read only when the
+    // list names any.
+    auto records = [&](const std::vector<int64_t>& ids, const char* list, const char* masterName, size_t length,
+                       bool weapon) {
+        std::vector<StarterRecord> made;
+        if (ids.empty()) return made;
+        const auto file = masterDir / masterName;
         const auto master = readJsonFile(file);
-        for (size_t i = 0; i < avatorIds.size(); ++i)
-            kit.avators.push_back(makeRecord(master, avatorIds[i], kAvatorLength, false, file,
-                                             readGrowth(starter, "avators", i, false, starterFile)));
-    }
-    if (!weaponIds.empty()) {
-        const auto file = masterDir / "GDT_weapon.json";
-        const auto master = readJsonFile(file);
-        for (size_t i = 0; i < weaponIds.size(); ++i)
-            kit.weapons.push_back(makeRecord(master, weaponIds[i], kWeaponLength, true, file,
-                                             readGrowth(starter, "weapons", i, true, starterFile)));
-    }
+        for (size_t i = 0; i < ids.size(); ++i)
+            made.push_back(makeRecord(master, ids[i], length, weapon, file, readGrowth(starter, list, i, weapon, starterFile)));
+        return made;
+    };
+    kit.avators = records(avatorIds, "avators", "GDT_avator.json", kAvatorLength, false);
+    kit.weapons = records(weaponIds, "weapons", "GDT_weapon.json", kWeaponLength, true);
 
     kit.equippedWeapon.assign(kit.avators.size(), -1);
     if (const auto equip = starter.FindMember("equip"); equip != starter.MemberEnd()) {
