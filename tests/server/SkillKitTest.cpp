@@ -17,11 +17,9 @@ namespace {
 
 TEST(SkillKit, ANewPlayerCanTryEverySkillKindAndABout) {
     ServerTest env;
-    server::ServerOptions options = env.options();
-    options.contentDir = testsupport::sampleContentDir() / "serve";
-    options.starterFile = server::ServerOptions().starterFile;
+    const server::ServerOptions options = sampleOptions(env, false);
     RunningServer server(options);
-    auto login = call(server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
+    auto login = firstLoginAt(server.url("/gdt"));
     ASSERT_TRUE(login["success"].IsTrue()) << envelope::writeCompactJson(login);
 
     std::map<int, const rapidjson::Value*> byId;
