@@ -124,6 +124,23 @@ void paintReward(Canvas& c, TextPainter& text, const std::string& name, const st
                       shade(base, 0.35f));
 }
 
+// A half of the bout's backdrop: the left answer's side silver, the right one's gold, as their
+// percentages are drawn; rays from the middle where the two halves meet.
+void paintBoutSide(Canvas& c, const std::string& name)
+{
+    const float w = c.width(), h = c.height();
+    const bool left = name.find("left") != std::string::npos;
+    const Rgba light = left ? Rgba{226, 232, 242, 255} : Rgba{255, 226, 130, 255};
+    const Rgba dark = left ? Rgba{96, 108, 132, 255} : Rgba{168, 110, 24, 255};
+    c.fillRoundRect(0, 0, w, h, 18, Canvas::vertical(0, h, light, dark));
+    const float cx = left ? w : 0, cy = h / 2;
+    for (int i = -4; i <= 4; ++i) {
+        const float a = static_cast<float>(M_PI) * (left ? 1.0f : 0.0f) + i * 0.28f;
+        c.line(cx, cy, cx + std::cos(a) * w * 1.2f, cy + std::sin(a) * w * 1.2f, 22, {255, 255, 255, 46});
+    }
+    c.strokeRoundRect(3, 3, w - 6, h - 6, 16, 6, shade(dark, 0.7f));
+}
+
 } // namespace
 
 std::map<std::string, std::string> parseCutIns(const std::string& json, const std::set<std::string>& characterImages)
@@ -150,6 +167,8 @@ bool paintSkillPicture(Canvas& c, TextPainter& text, std::string_view kind, cons
         paintCutIn(c, text, name, caption);
     else if (kind == "reward")
         paintReward(c, text, name, caption);
+    else if (kind == "boutside")
+        paintBoutSide(c, name);
     else
         return false;
     return true;

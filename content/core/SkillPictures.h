@@ -16,7 +16,8 @@ namespace content {
 std::map<std::string, std::string> parseCutIns(const std::string& json, const std::set<std::string>& characterImages);
 
 // Pictures of active skills and bouts by style word: "cutin" (a skill's cut-in banner, caption =
-// the skill name) and "reward" (a bout reward, caption = what it gives). False for other styles.
+// the skill name), "reward" (a bout reward, caption = what it gives) and "boutside" (a half of the
+// bout's backdrop, silver left, gold right). False for other styles.
 bool paintSkillPicture(Canvas& c, TextPainter& text, std::string_view kind, const std::string& name,
                        const std::string& caption);
 
