@@ -209,13 +209,19 @@ void checkResults(CommandContext& ctx, const BattleRow& battle, const rapidjson:
     const auto results = clearData.FindMember("clearData");
     if (results == clearData.MemberEnd() || !results->value.IsObject()) throw CommandFailure(kBadRequest);
     const BattleArea* area = ctx.content.battles.area(battle.areaId);
+    // The start hands out the area's whole majority list, and "requestMajority" the same again.
     std::set<int64_t> questions, bouts;
+    auto quizIdOf = [&](int64_t key) {
+        const CatalogQuestion* question = ctx.content.battles.question(key);
+        return question ? question->quizId : std::nullopt;
+    };
+    for (const int64_t key : area ? area->majority : std::vector<int64_t>{}) {
+        if (const auto quizId = quizIdOf(key)) bouts.insert(*quizId);
+    }
     const HandedOut handed(battle.quizzes);
     for (const int64_t key : handed.keys()) {
-        const CatalogQuestion* question = ctx.content.battles.question(key);
-        if (!question || !question->quizId) continue;
-        const bool majority = area && std::count(area->majority.begin(), area->majority.end(), key) > 0;
-        (majority ? bouts : questions).insert(*question->quizId);
+        const auto quizId = quizIdOf(key);
+        if (quizId && !bouts.count(*quizId)) questions.insert(*quizId);
     }
     for (const auto& entry : results->value.GetObject()) {
         int64_t quizId = 0;
@@ -373,14 +379,10 @@ void requestMajority(CommandContext& ctx) {
         {ctx.account.rowId}));
     const BattleArea* area = battle ? ctx.content.battles.area(battle->areaId) : nullptr;
     if (!area || area->majority.empty()) throw CommandFailure(kNoBattle);
-    HandedOut handed(battle->quizzes);
+    // The start handed this list out already, so nothing needs recording.
+    HandedOut handed;
     int64_t next = 0;
     rapidjson::Value majority = handOut(ctx, handed, area->majority, next, area->majority.size());
-    // The start handed the same list out already; record it only if that ever changes.
-    if (handed.text() != battle->quizzes) {
-        ctx.db.needWrite();
-        ctx.db.run("UPDATE battles SET quizzes = $1 WHERE id = $2", {handed.text(), battle->id});
-    }
     ctx.reply.AddMember("majority", majority, ctx.allocator());
 }
 
