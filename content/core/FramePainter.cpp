@@ -3,7 +3,9 @@
 #include "content/core/LotteryPictures.h"
 
 #include "content/core/CurrencyBar.h"
+#include "content/core/ScenePictures.h"
 #include "content/core/TutorialPages.h"
+#include "content/core/WeaponPictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,8 @@ Rgba digitColor(const std::string& style)
         return {210, 214, 224, 255};
     if (contains(style, "red"))
         return {240, 70, 60, 255};
+    if (contains(style, "green"))
+        return {80, 220, 100, 255};
     return kWhite;
 }
 
@@ -90,8 +94,13 @@ void paintButton(Canvas& c, TextPainter& text, const std::string& name, const st
     c.fillRoundRect(1, 0, w - 2, h - 3, r, Canvas::vertical(0, h, shade(base, 1.35f), shade(base, 0.7f)));
     c.strokeRoundRect(1, 0, w - 2, h - 3, r, std::max(2.0f, h / 20), selected ? Rgba{255, 220, 90, 255} : shade(base, 0.5f));
     c.fillRoundRect(w * 0.08f, h * 0.1f, w * 0.84f, h * 0.3f, r * 0.6f, Canvas::solid({255, 255, 255, 50}));
-    text.drawCentered(c, caption, w / 2, h / 2 - 1, static_cast<int>(w * 0.86f), static_cast<int>(h * 0.5f),
+    // A button that carries a count (drawn by the game 20 units from its right edge) keeps its
+    // caption clear of it.
+    const float captionWidth = contains(style, "count") ? w - 40 : w;
+    text.drawCentered(c, caption, captionWidth / 2, h / 2 - 1, static_cast<int>(captionWidth * 0.86f), static_cast<int>(h * 0.5f),
                       disabled ? Rgba{200, 200, 200, 255} : kWhite, 1, shade(base, 0.4f));
+    if (contains(style, "count"))
+        c.fillRoundRect(w - 38, h * 0.2f, 32, h * 0.6f, 8, Canvas::solid(shade(base, 0.55f)));
 }
 
 void paintPanel(Canvas& c, TextPainter& text, const std::string& style, const std::string& caption)
@@ -118,8 +127,25 @@ void paintPanel(Canvas& c, TextPainter& text, const std::string& style, const st
     }
 }
 
-void paintBackground(Canvas& c, TextPainter& text, const std::string& name, const std::string& caption)
+// A weapon row: the page draws the level, hit points and attack right-aligned at x 280 (rows
+// 150, 113 and 50 from the bottom) and each gain or loss just below its value; the labels stand
+// between the weapon's medal and the numbers.
+void paintWeaponRow(Canvas& c, TextPainter& text, const std::string& style)
 {
+    paintPanel(c, text, style, "");
+    const bool paper = contains(style, "paper");
+    const Rgba ink = paper ? Rgba{96, 64, 30, 255} : Rgba{200, 214, 245, 255};
+    const float h = c.height();
+    for (auto [label, fromBottom] : {std::pair{"Lv", 150.0f}, {"HP", 113.0f}, {"攻撃", 50.0f}}) {
+        Canvas drawn = text.render(label, 20, ink);
+        c.draw(drawn, 174, static_cast<int>(h - fromBottom - drawn.height() / 2.0f));
+    }
+}
+
+// A backdrop carries no text: the stage and the pages show it whole, under their own words.
+void paintBackground(Canvas& c, const std::string& name)
+{
+    if (paintScene(c, name)) return;
     float w = c.width(), h = c.height();
     Rgba base = roleColor(name);
     c.fillRoundRect(0, 0, w, h, 0, Canvas::vertical(0, h, shade(base, 1.2f), shade(base, 0.25f)));
@@ -133,8 +159,6 @@ void paintBackground(Canvas& c, TextPainter& text, const std::string& name, cons
         c.fillCircle(x, y, radius, Canvas::solid({255, 255, 255, 22}));
     }
     c.fillRoundRect(0, h * 0.82f, w, h * 0.18f, 0, Canvas::solid({0, 0, 0, 60}));
-    if (!caption.empty())
-        text.drawCentered(c, caption, w / 2, h * 0.12f, static_cast<int>(w * 0.6f), static_cast<int>(h * 0.06f), {255, 255, 255, 90});
 }
 
 // The near layer drawn over the left of a battle background: a rocky slope with a tree, the rest
@@ -154,11 +178,16 @@ void paintForegroundLeft(Canvas& c, const std::string& name)
 }
 
 // A badge gets no glyph: the game draws its count over it.
-void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std::string& caption, bool glyph)
+void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std::string& style, const std::string& caption, bool glyph)
 {
     float w = c.width(), h = c.height();
     float r = std::min(w, h) / 2 - 1;
     Rgba base = roleColor(name);
+    // A mark that is earned or not yet: gold against grey.
+    if (contains(style, ".on"))
+        base = {236, 176, 40, 255};
+    else if (contains(style, ".off"))
+        base = {128, 128, 136, 255};
     if (contains(name, "star")) {
         std::vector<float> star;
         for (int i = 0; i < 10; ++i) {
@@ -240,18 +269,6 @@ void paintThumbnail(Canvas& c, const std::string& name)
     c.strokeRoundRect(0, 0, w, h, w * 0.12f, 3, {255, 255, 255, 220});
 }
 
-void paintWeapon(Canvas& c, const std::string& name)
-{
-    float w = c.width(), h = c.height();
-    Rgba blade{210, 220, 235, 255};
-    Rgba hilt = roleColor(name);
-    // A diagonal sword: blade from the lower left to the upper right, cross-guard and grip.
-    c.line(w * 0.28f, h * 0.72f, w * 0.88f, h * 0.12f, std::min(w, h) * 0.12f, blade);
-    c.line(w * 0.3f, h * 0.7f, w * 0.86f, h * 0.14f, std::min(w, h) * 0.03f, {255, 255, 255, 255});
-    c.line(w * 0.14f, h * 0.58f, w * 0.42f, h * 0.86f, std::min(w, h) * 0.08f, shade(hilt, 0.8f));
-    c.line(w * 0.08f, h * 0.92f, w * 0.28f, h * 0.72f, std::min(w, h) * 0.09f, {110, 70, 40, 255});
-}
-
 } // namespace
 
 uint32_t nameHash(std::string_view text)
@@ -294,6 +311,13 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintCurrencyBar(c);
     } else if (style == "panel.points") {
         paintPointWindow(c, text);
+    } else if (style == "panel.clear") {
+        // The quest map's clear rate: the game right-aligns the percentage at x 245.
+        paintPanel(c, text, "panel", "");
+        text.drawCentered(c, "クリア率", 90, height / 2.0f, 140, height - 12, kWhite);
+        text.drawCentered(c, "%", 276, height / 2.0f, 30, height - 12, kWhite);
+    } else if (kind == "panel" && name.rfind("weapon_base", 0) == 0) {
+        paintWeaponRow(c, text, style);
     } else if (kind == "panel" || kind == "bar") {
         paintPanel(c, text, style, caption);
     } else if (kind == "page") {
@@ -301,7 +325,7 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     } else if (style == "bg.left") {
         paintForegroundLeft(c, name);
     } else if (kind == "bg") {
-        paintBackground(c, text, name, caption);
+        paintBackground(c, name);
     } else if (kind == "title") {
         float w = width, h = height;
         c.fillRoundRect(0, h * 0.1f, w, h * 0.8f, h * 0.2f, Canvas::vertical(0, h, {255, 226, 120, 255}, {196, 130, 30, 255}));
@@ -310,7 +334,7 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     } else if (kind == "icon" && contains(style, "attribute")) {
         paintAttribute(c, text, std::atoi(caption.c_str()));
     } else if (kind == "icon" || kind == "badge") {
-        paintIcon(c, text, name, caption, kind == "icon");
+        paintIcon(c, text, name, style, caption, kind == "icon");
     } else if (kind == "digit") {
         Rgba color = digitColor(style);
         text.drawCentered(c, caption, width / 2.0f, height / 2.0f, width, height - 2, color, 2, kInk);
@@ -319,14 +343,9 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     } else if (kind == "thumb") {
         paintThumbnail(c, name);
     } else if (kind == "weapon") {
-        paintWeapon(c, name);
+        paintWeaponPicture(c, name);
     } else if (kind == "blade") {
-        // Lies along the skeleton's weapon attachment: grip on the left, point on the right.
-        float w = width, h = height;
-        c.line(h * 0.6f, h / 2, w - 6, h / 2, h * 0.4f, {210, 220, 235, 255});
-        c.line(h * 0.6f, h / 2, w - 8, h / 2, h * 0.1f, {255, 255, 255, 255});
-        c.fillRoundRect(h * 0.45f, 4, 12, h - 8, 4, Canvas::solid(roleColor(name)));
-        c.line(4, h / 2, h * 0.5f, h / 2, h * 0.3f, {110, 70, 40, 255});
+        paintWeaponAttachment(c, name, roleColor(name));
     } else if (kind == "banner") {
         float w = width, h = height;
         Rgba base = roleColor(name);
