@@ -127,18 +127,33 @@ void paintPanel(Canvas& c, TextPainter& text, const std::string& style, const st
     }
 }
 
-// A weapon row: the page draws the level, hit points and attack right-aligned at x 280 (rows
-// 150, 113 and 50 from the bottom) and each gain or loss just below its value; the labels stand
-// between the weapon's medal and the numbers.
-void paintWeaponRow(Canvas& c, TextPainter& text, const std::string& style)
+// Status panels under numbers the game draws right-aligned: a weapon row (level, hit points and
+// attack at x 280 on rows 150, 113 and 50 from the bottom, each gain or loss just below its
+// value) and a party slot's status (x 170 on rows 86, 53 and 19). The labels stand left of them.
+struct StatLabels {
+    const char* picture;
+    int x;
+    float rows[3];
+};
+constexpr StatLabels kStatLabels[] = {{"weapon_base", 174, {150, 113, 50}}, {"party_status", 16, {86, 53, 19}}};
+
+const StatLabels* statLabelsOf(const std::string& name)
+{
+    for (const StatLabels& labels : kStatLabels)
+        if (name.rfind(labels.picture, 0) == 0) return &labels;
+    return nullptr;
+}
+
+void paintStatPanel(Canvas& c, TextPainter& text, const std::string& style, const StatLabels& labels)
 {
     paintPanel(c, text, style, "");
     const bool paper = contains(style, "paper");
     const Rgba ink = paper ? Rgba{96, 64, 30, 255} : Rgba{200, 214, 245, 255};
     const float h = c.height();
-    for (auto [label, fromBottom] : {std::pair{"Lv", 150.0f}, {"HP", 113.0f}, {"攻撃", 50.0f}}) {
-        Canvas drawn = text.render(label, 20, ink);
-        c.draw(drawn, 174, static_cast<int>(h - fromBottom - drawn.height() / 2.0f));
+    const char* const names[] = {"Lv", "HP", "攻撃"};
+    for (int i = 0; i < 3; ++i) {
+        Canvas drawn = text.render(names[i], 20, ink);
+        c.draw(drawn, labels.x, static_cast<int>(h - labels.rows[i] - drawn.height() / 2.0f));
     }
 }
 
@@ -316,8 +331,8 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintPanel(c, text, "panel", "");
         text.drawCentered(c, "クリア率", 90, height / 2.0f, 140, height - 12, kWhite);
         text.drawCentered(c, "%", 276, height / 2.0f, 30, height - 12, kWhite);
-    } else if (kind == "panel" && name.rfind("weapon_base", 0) == 0) {
-        paintWeaponRow(c, text, style);
+    } else if (kind == "panel" && statLabelsOf(name)) {
+        paintStatPanel(c, text, style, *statLabelsOf(name));
     } else if (kind == "panel" || kind == "bar") {
         paintPanel(c, text, style, caption);
     } else if (kind == "page") {

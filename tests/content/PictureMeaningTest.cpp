@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -113,25 +114,39 @@ TEST(PictureMeaning, WeaponThumbnailsShowTheirKind)
         }
 }
 
-// A weapon row names its numbers: "Lv", "HP" and "攻撃" stand between the medal (right edge
-// x 166) and the digits the page right-aligns at x 280 on rows 150, 113 and 50, and nothing of
-// them reaches under the digits or the gain signs.
-TEST(PictureMeaning, WeaponRowsLabelTheirNumbers)
+// Status panels name the numbers the pages draw on them: "Lv", "HP" and "攻撃" stand left of
+// the digits, and nothing of them reaches under the digits (or a weapon row's gain signs). A
+// weapon row's digits end at x 280 on rows 150, 113 and 50 from the bottom, right of the medal
+// (x 166); a party slot's status panel has them at x 170 on rows 86, 53 and 19.
+TEST(PictureMeaning, StatusPanelsLabelTheirNumbers)
 {
-    for (const auto& p : allPictures()) {
-        if (p.name != "weapon_base.png" && p.name != "weapon_base_selected.png") continue;
-        SCOPED_TRACE(p.name);
-        content::PictureEntry plain = p;
+    struct Case {
+        const char* picture;
+        int labelFrom, labelTo, digitFrom, digitTo;
+        int rows[3];
+    } const cases[] = {
+        {"weapon_base.png", 168, 240, 244, 300, {150, 113, 50}},
+        {"weapon_base_selected.png", 168, 240, 244, 300, {150, 113, 50}},
+        {"party_status.png", 10, 80, 120, 190, {86, 53, 19}},
+    };
+    const auto pictures = allPictures();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.picture);
+        auto p = std::find_if(pictures.begin(), pictures.end(), [&](const auto& e) { return e.name == k.picture; });
+        ASSERT_NE(p, pictures.end());
+        content::PictureEntry plain = *p;
         plain.name = "plain_panel.png";
-        const content::Canvas row = paint(p, ""), panel = paint(plain, "");
-        for (int fromBottom : {150, 113, 50}) {
+        const content::Canvas row = paint(*p, ""), panel = paint(plain, "");
+        for (int fromBottom : k.rows) {
             SCOPED_TRACE(fromBottom);
-            const int y = p.height - fromBottom;
-            EXPECT_GT(difference(row, panel, 168, y - 10, 240, y + 10), 2.0) << "no label left of the number";
-            EXPECT_EQ(difference(row, panel, 244, y - 10, 300, y + 10), 0.0) << "something under the digits";
+            const int y = p->height - fromBottom;
+            EXPECT_GT(difference(row, panel, k.labelFrom, y - 10, k.labelTo, y + 10), 2.0) << "no label left of the number";
+            EXPECT_EQ(difference(row, panel, k.digitFrom, std::max(0, y - 10), k.digitTo, std::min(p->height, y + 10)), 0.0)
+                << "something under the digits";
         }
+        if (std::string(k.picture).rfind("weapon", 0) != 0) continue;
         for (int signFromBottom : {85, 22}) {
-            const int y = p.height - signFromBottom;
+            const int y = p->height - signFromBottom;
             EXPECT_EQ(difference(row, panel, 190, y - 14, 300, y + 14), 0.0) << "something under the gain at " << signFromBottom;
         }
     }
