@@ -96,7 +96,8 @@ void paintButton(Canvas& c, TextPainter& text, const std::string& name, const st
     c.fillRoundRect(w * 0.08f, h * 0.1f, w * 0.84f, h * 0.3f, r * 0.6f, Canvas::solid({255, 255, 255, 50}));
     // A button that carries a count (drawn by the game 20 units from its right edge) keeps its
     // caption clear of it.
-    const float captionWidth = contains(style, "count") ? w - 40 : w;
+    // One that carries a plate over its right half ("left") keeps the caption on its left.
+    const float captionWidth = contains(style, "count") ? w - 40 : contains(style, "left") ? w * 0.45f : w;
     text.drawCentered(c, caption, captionWidth / 2, h / 2 - 1, static_cast<int>(captionWidth * 0.86f), static_cast<int>(h * 0.5f),
                       disabled ? Rgba{200, 200, 200, 255} : kWhite, 1, shade(base, 0.4f));
     if (contains(style, "count"))
@@ -154,6 +155,34 @@ void paintStatPanel(Canvas& c, TextPainter& text, const std::string& style, cons
     for (int i = 0; i < 3; ++i) {
         Canvas drawn = text.render(names[i], 20, ink);
         c.draw(drawn, labels.x, static_cast<int>(h - labels.rows[i] - drawn.height() / 2.0f));
+    }
+}
+
+// A quest map's area: a tile with its kind's emblem below the area name the map writes at its
+// top: crossed swords for a battle, an open book for a story, a crowned sword for a boss.
+void paintBlock(Canvas& c, const std::string& style)
+{
+    const float w = c.width(), h = c.height();
+    const bool battle = contains(style, "battle"), boss = contains(style, "boss");
+    const Rgba ground = boss ? Rgba{120, 50, 60, 255} : battle ? Rgba{70, 110, 70, 255} : Rgba{70, 90, 140, 255};
+    c.fillRoundRect(0, 0, w, h, 16, Canvas::vertical(0, h, shade(ground, 1.3f), shade(ground, 0.7f)));
+    c.strokeRoundRect(1, 1, w - 2, h - 2, 16, 3, {240, 230, 200, 255});
+    const int size = static_cast<int>(std::min(w, h) * 0.6f);
+    const int left = static_cast<int>(w / 2) - size / 2, top = static_cast<int>(h * 0.62f) - size / 2;
+    if (battle || boss) {
+        Canvas sword(size, size);
+        paintWeaponPicture(sword, "wp_sword_emblem");
+        Canvas mirrored(size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) mirrored.blend(size - 1 - x, y, sword.at(x, y), 1);
+        c.draw(sword, left, top);
+        if (battle) c.draw(mirrored, left, top);
+        if (boss) c.fillPolygon({w * 0.3f, h * 0.4f, w * 0.38f, h * 0.3f, w * 0.5f, h * 0.4f, w * 0.62f, h * 0.3f, w * 0.7f, h * 0.4f, w * 0.66f, h * 0.48f, w * 0.34f, h * 0.48f},
+                                {250, 200, 60, 255});
+    } else {
+        Canvas book(size, size);
+        paintWeaponPicture(book, "wp_book_emblem");
+        c.draw(book, left, top);
     }
 }
 
@@ -331,6 +360,8 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintPanel(c, text, "panel", "");
         text.drawCentered(c, "クリア率", 90, height / 2.0f, 140, height - 12, kWhite);
         text.drawCentered(c, "%", 276, height / 2.0f, 30, height - 12, kWhite);
+    } else if (kind == "block") {
+        paintBlock(c, style);
     } else if (kind == "panel" && statLabelsOf(name)) {
         paintStatPanel(c, text, style, *statLabelsOf(name));
     } else if (kind == "panel" || kind == "bar") {

@@ -60,7 +60,9 @@ protected:
         ASSERT_TRUE(playUntil([&] { return GDTAlert::isDisplayed(); }, 60)) << driver.describeScreen();
         for (int i = 0; i < 100 && !driver.isFrameVisible("story_ok.png"); ++i) {
             GDTAlert* dialog = GDTAlert::openDialog();
-            if (dialog && dialog->window()->scaleX() == 1 && driver.isTextVisible("ＯＫ")) ASSERT_TRUE(play("tap-text \"ＯＫ\""));
+            if (dialog && dialog->window()->scaleX() == 1 && driver.isTextVisible("ＯＫ")) {
+                ASSERT_TRUE(play("tap-text \"ＯＫ\""));
+            }
             driver.advanceTime(0.1);
         }
         ASSERT_TRUE(driver.isFrameVisible("story_ok.png")) << driver.describeScreen();
