@@ -301,9 +301,30 @@ void paintGauge(Canvas& c, const std::string& name, const std::string& style)
     c.fillRoundRect(2, 2, w - 4, h - 4, (h - 4) / 2, Canvas::vertical(0, h, shade(fill, 1.3f), shade(fill, 0.7f)));
 }
 
+// A standing character for the story stage: the figure alone on a clear ground.
+void paintStandingFigure(Canvas& c, const std::string& name)
+{
+    const float w = c.width(), h = c.height();
+    const Rgba clothes = roleColor(name), skin{250, 224, 200, 255}, hair = shade(roleColor(name + "hair"), 0.6f);
+    const float head = w * 0.2f, cx = w / 2, headY = h * 0.2f;
+    c.line(cx - w * 0.12f, h * 0.62f, cx - w * 0.14f, h * 0.96f, w * 0.11f, shade(clothes, 0.5f));
+    c.line(cx + w * 0.12f, h * 0.62f, cx + w * 0.14f, h * 0.96f, w * 0.11f, shade(clothes, 0.5f));
+    c.fillRoundRect(cx - w * 0.24f, h * 0.33f, w * 0.48f, h * 0.34f, w * 0.1f, Canvas::vertical(h * 0.33f, h * 0.67f, shade(clothes, 1.2f), shade(clothes, 0.8f)));
+    c.line(cx - w * 0.26f, h * 0.38f, cx - w * 0.34f, h * 0.6f, w * 0.09f, shade(clothes, 0.9f));
+    c.line(cx + w * 0.26f, h * 0.38f, cx + w * 0.34f, h * 0.6f, w * 0.09f, shade(clothes, 0.9f));
+    c.fillCircle(cx - w * 0.34f, h * 0.62f, w * 0.05f, Canvas::solid(skin));
+    c.fillCircle(cx + w * 0.34f, h * 0.62f, w * 0.05f, Canvas::solid(skin));
+    c.fillCircle(cx, headY, head, Canvas::solid(skin));
+    c.fillRoundRect(cx - head * 1.05f, headY - head * 1.1f, head * 2.1f, head * 0.9f, head * 0.45f, Canvas::solid(hair));
+    c.fillCircle(cx - head * 0.35f, headY + head * 0.1f, head * 0.1f, Canvas::solid(kInk));
+    c.fillCircle(cx + head * 0.35f, headY + head * 0.1f, head * 0.1f, Canvas::solid(kInk));
+    c.line(cx - head * 0.2f, headY + head * 0.5f, cx + head * 0.2f, headY + head * 0.5f, 2, {180, 90, 80, 255});
+}
+
 void paintThumbnail(Canvas& c, const std::string& name)
 {
     float w = c.width(), h = c.height();
+    if (h > w * 1.3f) return paintStandingFigure(c, name);
     Rgba base = roleColor(name);
     c.fillRoundRect(0, 0, w, h, w * 0.12f, Canvas::vertical(0, h, shade(base, 1.3f), shade(base, 0.6f)));
     c.fillCircle(w / 2, h * 0.42f, w * 0.22f, Canvas::solid({250, 224, 200, 255}));
