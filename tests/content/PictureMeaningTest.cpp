@@ -151,3 +151,31 @@ TEST(PictureMeaning, StatusPanelsLabelTheirNumbers)
         }
     }
 }
+
+// Pictures the game draws a count or a plate on keep their own caption out of that place: the
+// lottery's cost plate (digits right-aligned 35 units from its right edge), the weapon page's
+// skin and accessory buttons (count 20 units from the right edge), the picker's display button
+// (its status plate over x 105 to 195).
+TEST(PictureMeaning, CaptionsLeaveRoomForWhatTheGameDraws)
+{
+    struct Case {
+        const char* picture;
+        int fromRight; // the area kept clear: from this many units left of the right edge...
+        int toRight;   // ...to this many
+    } const cases[] = {
+        {"gacha_key.png", 58, 24},
+        {"weapon_skin.png", 34, 6},
+        {"weapon_accessory.png", 34, 6},
+        {"GDT_status.png", 115, 25},
+    };
+    const auto pictures = allPictures();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.picture);
+        auto p = std::find_if(pictures.begin(), pictures.end(), [&](const auto& e) { return e.name == k.picture; });
+        ASSERT_NE(p, pictures.end());
+        ASSERT_FALSE(p->caption.empty());
+        const content::Canvas captioned = paint(*p, p->caption), bare = paint(*p, "");
+        EXPECT_GT(difference(captioned, bare), 0.0) << "the caption shows";
+        EXPECT_EQ(difference(captioned, bare, p->width - k.fromRight, 0, p->width - k.toRight, p->height), 0.0);
+    }
+}
