@@ -1,6 +1,9 @@
 #include "battle/BattleArea.h"
 
+#include "battle/StoryBlock.h"
+
 #include "engine/FileUtils.h"
+#include "engine/Value.h"
 #include "records/GDTUtil.h"
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
@@ -30,6 +33,9 @@ BattleArea* BattleArea::fromMap(const std::string& areaId)
         const bool matches = id != member.value.MemberEnd() && id->value.IsString() ? areaId == id->value.GetString()
                                                                                      : areaId == member.name.GetString();
         if (!matches) continue;
+        auto difficult = member.value.FindMember("difficult");
+        if (difficult != member.value.MemberEnd() && difficult->value.IsNumber())
+            area->difficult = engine::toInt32(difficult->value.GetDouble());
         auto list = member.value.FindMember("mission");
         if (list == member.value.MemberEnd() || !list->value.IsArray()) break;
         engine::RefPtr<engine::Array> entries(TKSutil::json2array(list->value));
@@ -39,4 +45,18 @@ BattleArea* BattleArea::fromMap(const std::string& areaId)
         break;
     }
     return area;
+}
+
+std::vector<engine::RefPtr<Mission>>* BattleArea::missionsOf(engine::Ref* area)
+{
+    if (auto* record = dynamic_cast<BattleArea*>(area)) return &record->missions;
+    if (auto* block = dynamic_cast<StoryBlock*>(area)) return &block->missions();
+    return nullptr;
+}
+
+int BattleArea::difficultyOf(const engine::Ref* area)
+{
+    if (auto* record = dynamic_cast<const BattleArea*>(area)) return record->difficult;
+    if (auto* block = dynamic_cast<const StoryBlock*>(area)) return block->difficult;
+    return 0;
 }

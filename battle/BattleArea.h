@@ -16,6 +16,12 @@ public:
     // the key before its last "_"; an area without missions when the file or block is missing.
     static BattleArea* fromMap(const std::string& areaId);
 
+    // The missions and difficulty of the area a battle is fought for: GlobalConfig storyBlock
+    // holds either this record or the quest map's block (StoryBlock). None and 0 for anything else.
+    static std::vector<engine::RefPtr<Mission>>* missionsOf(engine::Ref* area);
+    static int difficultyOf(const engine::Ref* area);
+
     std::string areaId;
+    int difficult = 0;
     std::vector<engine::RefPtr<Mission>> missions;
 };

@@ -1,9 +1,11 @@
 #include "battle/BattleResult.h"
 
+#include "battle/BattleArea.h"
 #include "battle/MissionWindow.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/SpriteFrameCache.h"
+#include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
 
 using namespace engine;
@@ -37,7 +39,8 @@ void BattleResult::step()
         const Size w = Director::shared().winSize();
         RefPtr<BattleResult> hold(this);
         MissionWindow* window = MissionWindow::create(this, [hold](Ref*) { hold->scheduleOnce("finish", [raw = hold.get()](float) { raw->finish(); }, 0); },
-                                                      0, missions_, true);
+                                                      BattleArea::difficultyOf(GlobalConfig::sharedObject()->storyBlock.get()),
+                                                      missions_, true);
         window->setPosition({w.width / 2, w.height / 2});
         // On the scene, not on this node: the window holds this node until it answers.
         if (Scene* scene = Director::shared().runningScene())

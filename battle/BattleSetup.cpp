@@ -47,11 +47,8 @@ constexpr Slot kSlots[BattleLayer::kMaxSide] = {{220, 240, 40}, {220, 440, 50}, 
 
 BattleLayer::MissionsReader& missionsReader()
 {
-    // The battle's own area record; the quest map's block brings a reader of its own.
-    static BattleLayer::MissionsReader reader = [](Ref* block) -> std::vector<RefPtr<Mission>>* {
-        auto* area = dynamic_cast<BattleArea*>(block);
-        return area ? &area->missions : nullptr;
-    };
+    // The battle's own area record or the quest map's block.
+    static BattleLayer::MissionsReader reader = [](Ref* block) { return BattleArea::missionsOf(block); };
     return reader;
 }
 

@@ -35,6 +35,8 @@ public:
     // The unlock conditions, none for an area without "lock".
     engine::Array* unlockList() const { return unlockList_.get(); }
     const std::vector<engine::RefPtr<Mission>>& missions() const { return missions_; }
+    // The battle marks the missions it achieved on the chosen block's clone.
+    std::vector<engine::RefPtr<Mission>>& missions() { return missions_; }
 
     std::string areaId;
     std::string type;

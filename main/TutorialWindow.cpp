@@ -176,7 +176,8 @@ void TutorialWindow::build()
     if (Label* caption = Label::create("閉じる", kFont, 20)) {
         caption->setColor(Color3B::white());
         caption->enableOutline(Color3B::white(), 1);
-        caption->setPosition({56, 29});
+        // Centred on the button: (56, 29) is the centre of a 112 × 58 button, and the sample's is wider.
+        caption->setPosition({close->contentSize().width / 2, close->contentSize().height / 2});
         close->addChild(caption);
     }
 

@@ -46,6 +46,7 @@ constexpr int kNameTag = 7001;
 constexpr int kCharacterTag = 7002;
 constexpr int kRowNameTag = 200;
 constexpr float kListTop = 560;
+constexpr float kButtonMargin = 6;
 
 void playSelect() { SoundManager::sharedObject()->playSE(SoundManager::kSelect); }
 
@@ -126,6 +127,11 @@ void PageWeapon::build()
     sort_ = place("GDT_sort.png", {w / 2 + 200, h - 42});
     skin_ = place("weapon_skin.png", {w / 2 - 410, h - 80});
     accessory_ = place("weapon_accessory.png", {w / 2 - 200, h - 80});
+    // Placed from the window's centre, the skin button reaches past the left edge of a narrow
+    // window: it moves in, and the accessory button keeps clear of it.
+    const float skinHalf = skin_->contentSize().width / 2, accessoryHalf = accessory_->contentSize().width / 2;
+    skin_->setPosition({std::max(skin_->position().x, skinHalf + kButtonMargin), h - 80});
+    accessory_->setPosition({std::max(accessory_->position().x, skin_->position().x + skinHalf + kButtonMargin + accessoryHalf), h - 80});
     previous_ = place("weapon_previous.png", {40, 320});
     next_ = place("weapon_next.png", {w / 2 - 125, 320});
     for (Sprite* arrow : {previous_, next_})
@@ -262,7 +268,9 @@ void PageWeapon::showCount(Sprite* holder, int count)
 {
     Node* digits = Node::create();
     holder->addChild(digits, 1, kCountTag);
-    TKSutil::addNumStr(digits, count, "point_%c.png", {180, 38}, 12, 1.0f, kNoTag, TKSutil::kAlignRight);
+    // 20 units in from the button's right edge (x 180 on a 200-wide button).
+    TKSutil::addNumStr(digits, count, "point_%c.png", {holder->contentSize().width - 20, 38}, 12, 1.0f, kNoTag,
+                       TKSutil::kAlignRight);
 }
 
 void PageWeapon::reloadAvator() { selectAvator(characterId_); }

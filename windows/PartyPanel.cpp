@@ -68,7 +68,8 @@ Medal* showMember(Sprite* frame, int id)
     frame->addChild(medal, 1, id);
     Sprite* status = records::frameSprite("party_status.png");
     status->setPosition({105, 65});
-    frame->addChild(status, 2);
+    // Under the numbers, which are added after it at the same depth.
+    frame->addChild(status, 0);
     addNumber(frame, avator->level, {175, 96});
     addNumber(frame, avator->maxHp, {175, 63});
     addNumber(frame, avator->attack, {175, 29});

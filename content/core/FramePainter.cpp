@@ -4,7 +4,9 @@
 #include "content/core/SkillPictures.h"
 
 #include "content/core/CurrencyBar.h"
+#include "content/core/ScenePictures.h"
 #include "content/core/TutorialPages.h"
+#include "content/core/WeaponPictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +75,8 @@ Rgba digitColor(const std::string& style)
         return {210, 214, 224, 255};
     if (contains(style, "red"))
         return {240, 70, 60, 255};
+    if (contains(style, "green"))
+        return {80, 220, 100, 255};
     return kWhite;
 }
 
@@ -91,8 +95,14 @@ void paintButton(Canvas& c, TextPainter& text, const std::string& name, const st
     c.fillRoundRect(1, 0, w - 2, h - 3, r, Canvas::vertical(0, h, shade(base, 1.35f), shade(base, 0.7f)));
     c.strokeRoundRect(1, 0, w - 2, h - 3, r, std::max(2.0f, h / 20), selected ? Rgba{255, 220, 90, 255} : shade(base, 0.5f));
     c.fillRoundRect(w * 0.08f, h * 0.1f, w * 0.84f, h * 0.3f, r * 0.6f, Canvas::solid({255, 255, 255, 50}));
-    text.drawCentered(c, caption, w / 2, h / 2 - 1, static_cast<int>(w * 0.86f), static_cast<int>(h * 0.5f),
+    // A button that carries a count (drawn by the game 20 units from its right edge) keeps its
+    // caption clear of it.
+    // One that carries a plate over its right half ("left") keeps the caption on its left.
+    const float captionWidth = contains(style, "count") ? w - 40 : contains(style, "left") ? w * 0.45f : w;
+    text.drawCentered(c, caption, captionWidth / 2, h / 2 - 1, static_cast<int>(captionWidth * 0.86f), static_cast<int>(h * 0.5f),
                       disabled ? Rgba{200, 200, 200, 255} : kWhite, 1, shade(base, 0.4f));
+    if (contains(style, "count"))
+        c.fillRoundRect(w - 38, h * 0.2f, 32, h * 0.6f, 8, Canvas::solid(shade(base, 0.55f)));
 }
 
 void paintPanel(Canvas& c, TextPainter& text, const std::string& style, const std::string& caption)
@@ -119,8 +129,68 @@ void paintPanel(Canvas& c, TextPainter& text, const std::string& style, const st
     }
 }
 
-void paintBackground(Canvas& c, TextPainter& text, const std::string& name, const std::string& caption)
+// Status panels under numbers the game draws right-aligned: a weapon row (level, hit points and
+// attack at x 280 on rows 150, 113 and 50 from the bottom, each gain or loss just below its
+// value) and a party slot's status (x 170 on rows 86, 53 and 19). The labels stand left of them.
+struct StatLabels {
+    const char* picture;
+    int x;
+    float rows[3];
+};
+constexpr StatLabels kStatLabels[] = {{"weapon_base", 174, {150, 113, 50}}, {"party_status", 16, {86, 53, 19}}};
+
+const StatLabels* statLabelsOf(const std::string& name)
 {
+    for (const StatLabels& labels : kStatLabels)
+        if (name.rfind(labels.picture, 0) == 0) return &labels;
+    return nullptr;
+}
+
+void paintStatPanel(Canvas& c, TextPainter& text, const std::string& style, const StatLabels& labels)
+{
+    paintPanel(c, text, style, "");
+    const bool paper = contains(style, "paper");
+    const Rgba ink = paper ? Rgba{96, 64, 30, 255} : Rgba{200, 214, 245, 255};
+    const float h = c.height();
+    const char* const names[] = {"Lv", "HP", "攻撃"};
+    for (int i = 0; i < 3; ++i) {
+        Canvas drawn = text.render(names[i], 20, ink);
+        c.draw(drawn, labels.x, static_cast<int>(h - labels.rows[i] - drawn.height() / 2.0f));
+    }
+}
+
+// A quest map's area: a tile with its kind's emblem below the area name the map writes at its
+// top: crossed swords for a battle, an open book for a story, a crowned sword for a boss.
+void paintBlock(Canvas& c, const std::string& style)
+{
+    const float w = c.width(), h = c.height();
+    const bool battle = contains(style, "battle"), boss = contains(style, "boss");
+    const Rgba ground = boss ? Rgba{120, 50, 60, 255} : battle ? Rgba{70, 110, 70, 255} : Rgba{70, 90, 140, 255};
+    c.fillRoundRect(0, 0, w, h, 16, Canvas::vertical(0, h, shade(ground, 1.3f), shade(ground, 0.7f)));
+    c.strokeRoundRect(1, 1, w - 2, h - 2, 16, 3, {240, 230, 200, 255});
+    const int size = static_cast<int>(std::min(w, h) * 0.6f);
+    const int left = static_cast<int>(w / 2) - size / 2, top = static_cast<int>(h * 0.62f) - size / 2;
+    if (battle || boss) {
+        Canvas sword(size, size);
+        paintWeaponPicture(sword, "wp_sword_emblem");
+        Canvas mirrored(size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) mirrored.blend(size - 1 - x, y, sword.at(x, y), 1);
+        c.draw(sword, left, top);
+        if (battle) c.draw(mirrored, left, top);
+        if (boss) c.fillPolygon({w * 0.3f, h * 0.4f, w * 0.38f, h * 0.3f, w * 0.5f, h * 0.4f, w * 0.62f, h * 0.3f, w * 0.7f, h * 0.4f, w * 0.66f, h * 0.48f, w * 0.34f, h * 0.48f},
+                                {250, 200, 60, 255});
+    } else {
+        Canvas book(size, size);
+        paintWeaponPicture(book, "wp_book_emblem");
+        c.draw(book, left, top);
+    }
+}
+
+// A backdrop carries no text: the stage and the pages show it whole, under their own words.
+void paintBackground(Canvas& c, const std::string& name)
+{
+    if (paintScene(c, name)) return;
     float w = c.width(), h = c.height();
     Rgba base = roleColor(name);
     c.fillRoundRect(0, 0, w, h, 0, Canvas::vertical(0, h, shade(base, 1.2f), shade(base, 0.25f)));
@@ -134,8 +204,6 @@ void paintBackground(Canvas& c, TextPainter& text, const std::string& name, cons
         c.fillCircle(x, y, radius, Canvas::solid({255, 255, 255, 22}));
     }
     c.fillRoundRect(0, h * 0.82f, w, h * 0.18f, 0, Canvas::solid({0, 0, 0, 60}));
-    if (!caption.empty())
-        text.drawCentered(c, caption, w / 2, h * 0.12f, static_cast<int>(w * 0.6f), static_cast<int>(h * 0.06f), {255, 255, 255, 90});
 }
 
 // The near layer drawn over the left of a battle background: a rocky slope with a tree, the rest
@@ -155,11 +223,16 @@ void paintForegroundLeft(Canvas& c, const std::string& name)
 }
 
 // A badge gets no glyph: the game draws its count over it.
-void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std::string& caption, bool glyph)
+void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std::string& style, const std::string& caption, bool glyph)
 {
     float w = c.width(), h = c.height();
     float r = std::min(w, h) / 2 - 1;
     Rgba base = roleColor(name);
+    // A mark that is earned or not yet: gold against grey.
+    if (contains(style, ".on"))
+        base = {236, 176, 40, 255};
+    else if (contains(style, ".off"))
+        base = {128, 128, 136, 255};
     if (contains(name, "star")) {
         std::vector<float> star;
         for (int i = 0; i < 10; ++i) {
@@ -229,9 +302,30 @@ void paintGauge(Canvas& c, const std::string& name, const std::string& style)
     c.fillRoundRect(2, 2, w - 4, h - 4, (h - 4) / 2, Canvas::vertical(0, h, shade(fill, 1.3f), shade(fill, 0.7f)));
 }
 
+// A standing character for the story stage: the figure alone on a clear ground.
+void paintStandingFigure(Canvas& c, const std::string& name)
+{
+    const float w = c.width(), h = c.height();
+    const Rgba clothes = roleColor(name), skin{250, 224, 200, 255}, hair = shade(roleColor(name + "hair"), 0.6f);
+    const float head = w * 0.2f, cx = w / 2, headY = h * 0.2f;
+    c.line(cx - w * 0.12f, h * 0.62f, cx - w * 0.14f, h * 0.96f, w * 0.11f, shade(clothes, 0.5f));
+    c.line(cx + w * 0.12f, h * 0.62f, cx + w * 0.14f, h * 0.96f, w * 0.11f, shade(clothes, 0.5f));
+    c.fillRoundRect(cx - w * 0.24f, h * 0.33f, w * 0.48f, h * 0.34f, w * 0.1f, Canvas::vertical(h * 0.33f, h * 0.67f, shade(clothes, 1.2f), shade(clothes, 0.8f)));
+    c.line(cx - w * 0.26f, h * 0.38f, cx - w * 0.34f, h * 0.6f, w * 0.09f, shade(clothes, 0.9f));
+    c.line(cx + w * 0.26f, h * 0.38f, cx + w * 0.34f, h * 0.6f, w * 0.09f, shade(clothes, 0.9f));
+    c.fillCircle(cx - w * 0.34f, h * 0.62f, w * 0.05f, Canvas::solid(skin));
+    c.fillCircle(cx + w * 0.34f, h * 0.62f, w * 0.05f, Canvas::solid(skin));
+    c.fillCircle(cx, headY, head, Canvas::solid(skin));
+    c.fillRoundRect(cx - head * 1.05f, headY - head * 1.1f, head * 2.1f, head * 0.9f, head * 0.45f, Canvas::solid(hair));
+    c.fillCircle(cx - head * 0.35f, headY + head * 0.1f, head * 0.1f, Canvas::solid(kInk));
+    c.fillCircle(cx + head * 0.35f, headY + head * 0.1f, head * 0.1f, Canvas::solid(kInk));
+    c.line(cx - head * 0.2f, headY + head * 0.5f, cx + head * 0.2f, headY + head * 0.5f, 2, {180, 90, 80, 255});
+}
+
 void paintThumbnail(Canvas& c, const std::string& name)
 {
     float w = c.width(), h = c.height();
+    if (h > w * 1.3f) return paintStandingFigure(c, name);
     Rgba base = roleColor(name);
     c.fillRoundRect(0, 0, w, h, w * 0.12f, Canvas::vertical(0, h, shade(base, 1.3f), shade(base, 0.6f)));
     c.fillCircle(w / 2, h * 0.42f, w * 0.22f, Canvas::solid({250, 224, 200, 255}));
@@ -239,18 +333,6 @@ void paintThumbnail(Canvas& c, const std::string& name)
     c.fillCircle(w * 0.42f, h * 0.4f, w * 0.03f, Canvas::solid(kInk));
     c.fillCircle(w * 0.58f, h * 0.4f, w * 0.03f, Canvas::solid(kInk));
     c.strokeRoundRect(0, 0, w, h, w * 0.12f, 3, {255, 255, 255, 220});
-}
-
-void paintWeapon(Canvas& c, const std::string& name)
-{
-    float w = c.width(), h = c.height();
-    Rgba blade{210, 220, 235, 255};
-    Rgba hilt = roleColor(name);
-    // A diagonal sword: blade from the lower left to the upper right, cross-guard and grip.
-    c.line(w * 0.28f, h * 0.72f, w * 0.88f, h * 0.12f, std::min(w, h) * 0.12f, blade);
-    c.line(w * 0.3f, h * 0.7f, w * 0.86f, h * 0.14f, std::min(w, h) * 0.03f, {255, 255, 255, 255});
-    c.line(w * 0.14f, h * 0.58f, w * 0.42f, h * 0.86f, std::min(w, h) * 0.08f, shade(hilt, 0.8f));
-    c.line(w * 0.08f, h * 0.92f, w * 0.28f, h * 0.72f, std::min(w, h) * 0.09f, {110, 70, 40, 255});
 }
 
 } // namespace
@@ -297,6 +379,15 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintCurrencyBar(c);
     } else if (style == "panel.points") {
         paintPointWindow(c, text);
+    } else if (style == "panel.clear") {
+        // The quest map's clear rate: the game right-aligns the percentage at x 245.
+        paintPanel(c, text, "panel", "");
+        text.drawCentered(c, "クリア率", 90, height / 2.0f, 140, height - 12, kWhite);
+        text.drawCentered(c, "%", 276, height / 2.0f, 30, height - 12, kWhite);
+    } else if (kind == "block") {
+        paintBlock(c, style);
+    } else if (kind == "panel" && statLabelsOf(name)) {
+        paintStatPanel(c, text, style, *statLabelsOf(name));
     } else if (kind == "panel" || kind == "bar") {
         paintPanel(c, text, style, caption);
     } else if (kind == "page") {
@@ -304,7 +395,7 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     } else if (style == "bg.left") {
         paintForegroundLeft(c, name);
     } else if (kind == "bg") {
-        paintBackground(c, text, name, caption);
+        paintBackground(c, name);
     } else if (kind == "title") {
         float w = width, h = height;
         c.fillRoundRect(0, h * 0.1f, w, h * 0.8f, h * 0.2f, Canvas::vertical(0, h, {255, 226, 120, 255}, {196, 130, 30, 255}));
@@ -313,7 +404,7 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     } else if (kind == "icon" && contains(style, "attribute")) {
         paintAttribute(c, text, std::atoi(caption.c_str()));
     } else if (kind == "icon" || kind == "badge") {
-        paintIcon(c, text, name, caption, kind == "icon");
+        paintIcon(c, text, name, style, caption, kind == "icon");
     } else if (kind == "digit") {
         Rgba color = digitColor(style);
         text.drawCentered(c, caption, width / 2.0f, height / 2.0f, width, height - 2, color, 2, kInk);
@@ -322,14 +413,9 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     } else if (kind == "thumb") {
         paintThumbnail(c, name);
     } else if (kind == "weapon") {
-        paintWeapon(c, name);
+        paintWeaponPicture(c, name);
     } else if (kind == "blade") {
-        // Lies along the skeleton's weapon attachment: grip on the left, point on the right.
-        float w = width, h = height;
-        c.line(h * 0.6f, h / 2, w - 6, h / 2, h * 0.4f, {210, 220, 235, 255});
-        c.line(h * 0.6f, h / 2, w - 8, h / 2, h * 0.1f, {255, 255, 255, 255});
-        c.fillRoundRect(h * 0.45f, 4, 12, h - 8, 4, Canvas::solid(roleColor(name)));
-        c.line(4, h / 2, h * 0.5f, h / 2, h * 0.3f, {110, 70, 40, 255});
+        paintWeaponAttachment(c, name, roleColor(name));
     } else if (kind == "banner") {
         float w = width, h = height;
         Rgba base = roleColor(name);

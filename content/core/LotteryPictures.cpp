@@ -136,10 +136,11 @@ bool paintLotteryPicture(Canvas& c, TextPainter& text, std::string_view kind, co
     } else if (kind == "arrow") {
         paintArrow(c, has(style, "down"));
     } else if (kind == "cost") {
-        // A plate whose left part takes the price digits; the payment's sign on the right.
+        // A plate whose left part takes the price digits (the page right-aligns them 35 units
+        // from the right edge, 11 units a digit); the payment's sign stands right of them.
         c.fillRoundRect(0, 0, w, h, h * 0.3f, Canvas::solid({20, 24, 44, 210}));
         c.strokeRoundRect(1, 1, w - 2, h - 2, h * 0.3f, 2, kGold);
-        text.drawCentered(c, caption, w * 0.8f, h / 2, static_cast<int>(w * 0.3f), static_cast<int>(h * 0.7f), kGold, 1, kDarkGold);
+        text.drawCentered(c, caption, w - 13, h / 2, 20, static_cast<int>(h * 0.6f), kGold, 1, kDarkGold);
     } else if (kind == "lotbanner") {
         // The lottery's name large in the upper part; the strip at the bottom holds its buttons.
         const Rgba base = tint(static_cast<int>(caption.size() % 5) + 1);

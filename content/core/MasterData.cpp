@@ -149,6 +149,9 @@ MasterData loadMasterData(const std::string& avatorSource, const std::string& we
         checkWeapon(w, where);
         if (std::to_string(w[1].GetInt()) != m.name.GetString())
             throw ContentError(where + ": the key must be the record's baseId");
+        // A reader keeps one of two records under one key, so the other would vanish unseen.
+        if (std::any_of(data.weapons.begin(), data.weapons.end(), [&](const WeaponInfo& known) { return known.baseId == w[1].GetInt(); }))
+            throw ContentError(where + ": the key is used twice");
         WeaponInfo info;
         info.baseId = w[1].GetInt();
         info.imageName = fileStem(w, 8, where);

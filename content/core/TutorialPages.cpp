@@ -103,7 +103,7 @@ void paintTutorialPage(Canvas& c, TextPainter& text, const std::string& caption)
                           static_cast<int>(bandHeight * 0.62f), kWhite);
     const float left = w * 0.08f;
     const int maxWidth = static_cast<int>(w * 0.84f);
-    const int size = std::max(12, static_cast<int>(h * 0.064f));
+    const int size = std::max(12, static_cast<int>(std::min(h * 0.07f, w * 0.037f)));
     float top = h * 0.32f;
     for (size_t i = 1; i < lines.size(); ++i) {
         drawLeft(c, text, lines[i], left, top, maxWidth, size);

@@ -15,4 +15,9 @@ void sendFriendRequest(Session& db, const Account& account, int64_t memberId, bo
     }
 }
 
+bool sampleRequestSent(Session& db, const Account& account, int64_t memberId) {
+    return !db.query("SELECT 1 FROM member_friend_requests WHERE account_id = $1 AND member_id = $2", {account.rowId, memberId})
+                .empty();
+}
+
 } // namespace server

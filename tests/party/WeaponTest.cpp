@@ -316,6 +316,68 @@ TEST_F(WeaponTest, SkinsAndAccessoriesThroughTheirPickers)
     }
 }
 
+namespace {
+
+Rect worldRect(const Node& node)
+{
+    const Vec2 a = node.convertToWorldSpace({0, 0});
+    const Vec2 b = node.convertToWorldSpace({node.contentSize().width, node.contentSize().height});
+    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+bool inside(const Rect& inner, const Rect& outer)
+{
+    return inner.origin.x >= outer.origin.x - 0.5f && inner.origin.y >= outer.origin.y - 0.5f &&
+           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + 0.5f &&
+           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + 0.5f;
+}
+
+bool overlap(const Rect& a, const Rect& b)
+{
+    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
+           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+}
+
+void collectDigits(const Node& node, std::vector<const Node*>& out)
+{
+    for (const Node* child : node.children()) {
+        if (std::filesystem::path(child->displayedImageName()).filename().string().rfind("point_", 0) == 0) out.push_back(child);
+        collectDigits(*child, out);
+    }
+}
+
+} // namespace
+
+// In the 960-unit window every button is whole, the skin and accessory buttons stand apart and
+// left of the weapon rows, the character button right of them, and each count sits on its button.
+TEST_F(WeaponTest, ButtonsStayWholeAndApart)
+{
+    PageWeapon* page = open();
+    ASSERT_NE(page, nullptr);
+    pick(avatorIds[0]);
+    ASSERT_EQ(page->skinCount(), 1);
+    const Size window = Director::shared().visibleSize();
+    const Rect screen{0, 0, window.width, window.height};
+    for (const char* name : {"character", "sort", "skin", "accessory", "previous", "next"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(page->button(name), nullptr);
+        EXPECT_TRUE(inside(worldRect(*page->button(name)), screen));
+    }
+    const Rect skin = worldRect(*page->button("skin")), accessory = worldRect(*page->button("accessory"));
+    EXPECT_FALSE(overlap(skin, accessory));
+    Node* row = page->row(weaponIds[0]);
+    ASSERT_NE(row, nullptr);
+    const Rect rowRect = worldRect(*row);
+    EXPECT_LE(accessory.origin.x + accessory.size.width, rowRect.origin.x);
+    EXPECT_GE(worldRect(*page->button("character")).origin.x, rowRect.origin.x + rowRect.size.width);
+    for (const char* name : {"skin", "accessory"}) {
+        std::vector<const Node*> digits;
+        collectDigits(*page->button(name), digits);
+        EXPECT_FALSE(digits.empty()) << name;
+        for (const Node* digit : digits) EXPECT_TRUE(inside(worldRect(*digit), worldRect(*page->button(name)))) << name;
+    }
+}
+
 TEST_F(WeaponTest, TheWinterSkinShowsOnThePage)
 {
     PageWeapon* page = open();

@@ -10,6 +10,7 @@
 #include "net/envelope/Envelope.h"
 #include "server/core/Command.h"
 #include "server/core/Experience.h"
+#include "server/core/FriendRequests.h"
 #include "server/core/GameContent.h"
 #include "server/core/RequestFields.h"
 #include "server/core/ServerError.h"
@@ -415,7 +416,7 @@ void extraMember(CommandContext& ctx) {
         rapidjson::Value row(rapidjson::kArrayType);
         row.PushBack(member.memberId, allocator);
         row.PushBack(text(member.name, allocator), allocator);
-        row.PushBack(0, allocator); // sample players never accept, so they are never friends
+        row.PushBack(sampleRequestSent(ctx.db, ctx.account, member.memberId) ? 1 : 0, allocator); // asked already: no new offer
         row.PushBack(member.secondsSinceLogin, allocator);
         row.PushBack(parsed(member.avatorJson, allocator), allocator);
         row.PushBack(member.organization, allocator);
