@@ -73,10 +73,19 @@ bool Driver::waitForTouches(std::string& failure)
 
 bool Driver::waitForText(const std::string& text, double seconds)
 {
+    // Game time runs out only while the game is idle: work in flight (a request and its retries)
+    // takes real time, which unpaced headless frames would outrun. The wall clock still bounds it.
+    using Clock = std::chrono::steady_clock;
     const int frames = static_cast<int>(std::lround(seconds / kFrameSeconds));
-    for (int i = 0; !isTextVisible(text); ++i) {
-        if (i >= frames || stopped_) return false;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds + idleTimeout_);
+    for (int idleFrames = 0; !isTextVisible(text);) {
+        if (idleFrames >= frames || stopped_ || Clock::now() >= deadline) return false;
+        const bool busy = !IdlingResources::idle();
         advanceFrames(1);
+        if (busy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        else
+            ++idleFrames;
     }
     return true;
 }

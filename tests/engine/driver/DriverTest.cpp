@@ -453,7 +453,7 @@ private:
 } // namespace
 
 // Lines that act on or read the screen wait for registered work however many frames it takes;
-// wait and frames stay pure game time.
+// wait and frames stay pure game time, and a wait for a text counts only idle frames.
 TEST_F(DriverTest, ScriptLinesWaitForRegisteredWork)
 {
     int frames = 0;
@@ -470,6 +470,7 @@ TEST_F(DriverTest, ScriptLinesWaitForRegisteredWork)
         {"tap-text \"届いた\"", 25, 26},  // the tap itself is one frame
         {"dump " + dumpFile, 12, 12},
         {"wait-idle", 30, 30},
+        {"wait-for-text 0.1 \"届いた\"", 40, 40},  // frames of work in flight do not use up its 6 frames
         {"wait 0.25", 300, 15},
         {"frames 7", 300, 7},
     };
