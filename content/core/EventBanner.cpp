@@ -6,7 +6,7 @@ namespace content {
 
 namespace {
 
-// The page places its numbers from the banner's lower edge; the canvas counts from the top.
+// Where the page puts its numbers, counted from the top as the canvas does.
 struct Caption {
     const char* text;
     float x, y;
@@ -31,7 +31,7 @@ void paintEventBanner(Canvas& c, TextPainter& text, const std::string& style, co
     static const Caption kRaid[] = {{"出現ボス", 330, 30}, {"ポイント", 110, 94}, {"順位", 340, 94}};
     static const Caption kRanking[] = {{"総ダメージ", 250, 85}, {"ポイント", 250, 123}, {"順位", 60, 123}};
     for (const Caption& label : raid ? std::span<const Caption>(kRaid) : std::span<const Caption>(kRanking))
-        text.drawCentered(c, label.text, label.x, h - label.y, 150, 28, gold, 2, bottom);
+        text.drawCentered(c, label.text, label.x, label.y, 150, 28, gold, 2, bottom);
 }
 
 } // namespace content
