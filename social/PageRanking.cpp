@@ -81,7 +81,7 @@ void PageRanking::drawList()
         TKSutil::addNumStr(row, records::intAt(entry, 2), "training_num_%c.png", {660, 18}, 15, 1, 0, TKSutil::kAlignRight);
         if (records::boolAt(entry, 3)) PageParts::addFrame(row, "ranking_member_friend.png", {600, 61});
         if (mine) {
-            PageParts::addFrame(row, "ranking_member_player.png", {600, 61});
+            PageParts::addFrame(row, "ranking_member_player.png", {600, 61}, kOwnMarkTag);
             if (tab() != kTop) this->list()->runAction(MoveTo::create(0.5f, {0, kRowHeight * step - 190}));
         }
     }

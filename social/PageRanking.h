@@ -12,6 +12,7 @@ class PageRanking : public EventWindow {
 public:
     enum Tab { kTop = 1, kAround = 2, kFriends = 3 };
     static constexpr float kRowHeight = 95;
+    static constexpr int kOwnMarkTag = 10;
 
     static PageRanking* create(EventDat* event);
 
