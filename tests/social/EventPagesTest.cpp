@@ -5,6 +5,8 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "main/MainLayer.h"
+#include "main/PageRegistry.h"
+#include "engine/NotificationCenter.h"
 #include "server/core/EventCatalog.h"
 #include "server/core/EventScores.h"
 #include "social/PageEvent.h"
@@ -313,6 +315,55 @@ TEST_F(EventPagesTest, QuestsShowProgressAndTheFlipButtonSwitchesLists)
     ASSERT_TRUE(settles([&] { return page->mode() == PageQuest::kDaily; }));
     driver.advanceTime(0.5);
     EXPECT_TRUE(driver.isTextVisible("今日バトルに3回勝利しよう"));
+}
+
+// The boss lists come from the page registry: the event page adds the raid's as its child and is
+// busy until the list tells it to reload; it then shows the banners where the player left them.
+// Without a ranking boss list registered, its button opens nothing.
+TEST_F(EventPagesTest, BossListsOpenThroughTheRegistryAndTheListPositionStays)
+{
+    PageRegistry::unregisterPage(PageEvent::kPageTogetherBoss);
+    std::string openedFor;
+    PageRegistry::registerPage(PageEvent::kPageBossList, [&](Dictionary* params) -> Node* {
+        openedFor = params ? params->getString("eventId") : "";
+        Node* window = Node::create();
+        return window;
+    });
+    start();
+    // A friend found a boss: the raid's boss button glows.
+    const std::string glowing = R"({"success": true, "event": [["raid_01", "s", "raid", 1, 2, 10, 3, "", [], [], false, 0, 2, -1],
+        ["rank_01", "s", "ranking", 1, 0, 10, 2, "", [], [], false, 7, 0, -1], ["Vessik_fair", "s", "raid", 1, 0, 0, 0, ""],
+        ["Odry_cup", "s", "ranking", 1, 0, 0, 0, "", [], [], true, 0, 0, -1]]})";
+    ASSERT_TRUE(server->canned("listEvent", glowing));
+    PageEvent* page = openEvents();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(imageOf(banner(page, "raid_01")->childByTag(PageEvent::kBossListTag)), "GDT_bosslist_glow.png");
+    EXPECT_EQ(imageOf(banner(page, "rank_01")->childByTag(PageEvent::kBossListTag)), "GDT_bosslist.png");
+
+    // Not registered: nothing opens and the page stays usable.
+    tapNode(banner(page, "rank_01")->childByTag(PageEvent::kBossListTag));
+    waitIdle();
+    EXPECT_FALSE(page->isBusy());
+
+    page->list()->setPosition({0, 200});
+    tapNode(banner(page, "raid_01")->childByTag(PageEvent::kBossListTag));
+    waitIdle();
+    EXPECT_EQ(openedFor, "raid_01");
+    EXPECT_TRUE(page->isBusy());
+    EXPECT_FLOAT_EQ(page->savedListPosition(), 200);
+    // Busy: a banner tap does nothing.
+    tapNode(banner(page, "raid_01")->childByTag(PageEvent::kRankingTag));
+    driver.advanceTime(0.5);
+    EXPECT_EQ(window<PageRanking>(page), nullptr);
+
+    NotificationCenter::shared().post(PageEvent::kReloadNotification);
+    waitIdle();
+    driver.advanceTime(0.5);
+    EXPECT_FALSE(page->isBusy());
+    ASSERT_EQ(page->events().size(), 4u);
+    EXPECT_FLOAT_EQ(page->list()->position().y, 200);
+    EXPECT_EQ(imageOf(banner(page, "raid_01")->childByTag(PageEvent::kBossListTag)), "GDT_bosslist.png")
+        << "the server's own list has no new boss";
 }
 
 // Replies that break what the pages expect: each is shown as far as it goes, never a crash.
