@@ -3,7 +3,6 @@
 #include "app/TitleLayer.h"
 #include "battle/BattleArea.h"
 #include "battle/BattleLayer.h"
-#include "battle/BattleReply.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
@@ -12,9 +11,9 @@
 #include "engine/driver/Script.h"
 #include "engine/transitions/TransitionCrossFade.h"
 #include "main/MainLayer.h"
+#include "net/ApiReply.h"
 #include "net/GdtHttpRequest.h"
 #include "records/ArrayRead.h"
-#include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
 
 #include <charconv>
@@ -61,20 +60,15 @@ private:
     {
         NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
         RefPtr<SupportFetch> hold(this);
-        rapidjson::Document doc;
-        std::string message;
         GlobalConfig* config = GlobalConfig::sharedObject();
         config->setExtraMember(nullptr);
-        battle::readReply(result, doc, message);
-        auto list = doc.IsObject() ? doc.FindMember("member") : doc.MemberEnd();
-        if (doc.IsObject() && list != doc.MemberEnd() && list->value.IsArray()) {
-            RefPtr<Array> members(TKSutil::json2array(list->value));
-            for (size_t i = 0; i < members->count(); ++i) {
-                RefPtr<Member> member(Member::load(members->at<Array>(i)));
-                if (member && member->memberId == memberId_ && member->getAvator()) {
-                    config->setExtraMember(member.get());
-                    break;
-                }
+        // A refused or failed list only means the battle goes without the support member.
+        Array* members = ApiReply::read(result).list("member");
+        for (size_t i = 0; i < members->count(); ++i) {
+            RefPtr<Member> member(Member::load(members->at<Array>(i)));
+            if (member && member->memberId == memberId_ && member->getAvator()) {
+                config->setExtraMember(member.get());
+                break;
             }
         }
         removeFromParent();

@@ -18,10 +18,12 @@
 #include "engine/TouchArea.h"
 #include "engine/Value.h"
 #include "main/MainLayer.h"
+#include "net/ApiReply.h"
 #include "net/GDTDownloader.h"
 #include "net/GdtHttpRequest.h"
 #include "script/util/TKSutil.h"
 #include "platform/Mailer.h"
+#include "records/RecordImages.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
 #include "widgets/TakeOverInput.h"
@@ -79,8 +81,7 @@ void TitleLayer::build()
         addChild(base);
     }
     auto button = [this](const char* frame, Vec2 position) {
-        Sprite* sprite = Sprite::createWithSpriteFrameName(frame);
-        if (!sprite) sprite = Sprite::create();
+        Sprite* sprite = records::frameSprite(frame);
         sprite->setPosition(position);
         addChild(sprite);
         return sprite;
@@ -223,29 +224,21 @@ void TitleLayer::showTakeOverInput()
 void TitleLayer::takeOverReplied(Ref* result)
 {
     NotificationCenter::shared().removeObserver(this, kReplyNotification);
-    std::string text;
-    if (!readReply(result, text)) {
-        showError(text);
+    ApiReply reply = ApiReply::read(result);
+    if (!reply.transferred()) {
+        showError(reply.message);
         return;
     }
-    rapidjson::Document reply;
-    if (!TKSutil::parseJson(text, reply) || !reply.IsObject()) {
-        showError(kNetworkError);
-        return;
-    }
-    auto success = reply.FindMember("success");
-    if (success != reply.MemberEnd() && success->value.IsBool() && success->value.GetBool()) {
+    if (reply.ok()) {
         takeOverId_.clear();
         takeOverPassword_.clear();
         GlobalConfig* config = GlobalConfig::sharedObject();
-        config->updateUserInfo(reply);
+        config->updateUserInfo(reply.doc);
         config->saveObject();
         GDTAlert::show("確認", "データ移行が完了致しました", "", "ＯＫ", this, [this](Ref*) { gameStart(); });
         return;
     }
-    auto error = reply.FindMember("error");
-    const std::string message = error != reply.MemberEnd() && error->value.IsString() ? error->value.GetString() : "";
-    GDTAlert::show("エラー", message, "", "ＯＫ", this, [this](Ref*) {
+    GDTAlert::show("エラー", reply.message, "", "ＯＫ", this, [this](Ref*) {
         scheduleOnce(kTakeOverKey, [this](float) { showTakeOverInput(); }, 0.1f);
     });
 }

@@ -1,6 +1,5 @@
 #include "gacha/GachaLineUp.h"
 
-#include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "engine/TouchArea.h"
@@ -18,6 +17,7 @@
 #include "widgets/GDTAlert.h"
 #include "widgets/Medal.h"
 #include "widgets/ScrollNode.h"
+#include "windows/SelectFrame.h"
 
 #include <cmath>
 #include <set>
@@ -58,28 +58,14 @@ GachaLineUp* GachaLineUp::create(Array* lineUp, const std::string& rateText)
 void GachaLineUp::build()
 {
     const Size screen = Director::shared().visibleSize();
-    setContentSize(screen);
-    Sprite* base = Sprite::create("select_base.jpg");
-    if (!base) base = Sprite::create();
-    base->setPosition({screen.width / 2, screen.height / 2});
-    addChild(base);
-
-    ClippingNode* clip = ClippingNode::create(Rect{0, 0, screen.width, 560});
-    addChild(clip);
-    list_ = ScrollNode::create(screen.width, screen.height);
-    clip->addChild(list_);
-
-    back_ = gacha::frameOrBlank("GDT_select_back.png");
-    back_->setPosition({screen.width - 64, 510});
-    addChild(back_);
-    Sprite* title = gacha::frameOrBlank("gacha_lineup_title.png");
-    title->setPosition({396, 536});
-    title->setOpacity(0);
-    title->runAction(Spawn::create({MoveTo::create(0.3f, {426, 536}), FadeIn::create(0.3f)}));
-    addChild(title);
+    const SelectFrame frame = buildSelectFrame(*this);
+    list_ = frame.list;
+    back_ = frame.back;
+    addSelectTitle(*this, "gacha_lineup_title.png");
     rates_ = gacha::frameOrBlank("gacha_percentage.png");
     rates_->setPosition({screen.width / 2 + 140, screen.height - 40});
-    addChild(rates_);
+    // Over the frame, as the last one drawn.
+    addChild(rates_, 2);
 }
 
 void GachaLineUp::onEnter()

@@ -139,21 +139,12 @@ void PageGacha::onExit()
 
 void PageGacha::getData(Ref* note)
 {
-    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    gacha::Reply reply;
+    ApiReply reply;
     // This reply's failure text comes under "message".
-    gacha::readReply(note, "message", reply);
-    if (!reply.ok) {
-        gacha::showErrorRestart(reply.error);
-        return;
-    }
+    if (!gacha::takeReply(this, note, reply, "message")) return;
     all_.clear();
-    auto list = reply.doc.FindMember("gacha");
-    if (list != reply.doc.MemberEnd() && list->value.IsArray()) {
-        RefPtr<Array> entries(TKSutil::json2array(list->value));
-        for (const auto& entry : *entries) {
-            if (GachaDat* dat = GachaDat::create(dynamic_cast<Array*>(entry.get()))) all_.emplace_back(dat);
-        }
+    for (const auto& entry : *reply.list("gacha")) {
+        if (GachaDat* dat = GachaDat::create(dynamic_cast<Array*>(entry.get()))) all_.emplace_back(dat);
     }
     loadGachaList();
     touchState_ = kTapsAccepted;
@@ -345,24 +336,15 @@ void PageGacha::needKey(Ref* answer)
 
 void PageGacha::gachaResult(Ref* note)
 {
-    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    gacha::Reply reply;
-    gacha::readReply(note, "error", reply);
-    if (!reply.ok) {
-        gacha::showErrorRestart(reply.error);
-        return;
-    }
+    ApiReply reply;
+    if (!gacha::takeReply(this, note, reply)) return;
     GlobalConfig& config = *GlobalConfig::sharedObject();
     config.updateUserInfo(reply.doc);
     updateItemNum();
 
-    auto arrayOf = [&](const char* key) -> Array* {
-        auto found = reply.doc.FindMember(key);
-        return found != reply.doc.MemberEnd() && found->value.IsArray() ? TKSutil::json2array(found->value) : Array::create();
-    };
-    Array* prizes = arrayOf("gachaResult");
-    Array* stages = arrayOf("jailDat");
-    Array* quests = arrayOf("questComplete");
+    Array* prizes = reply.list("gachaResult");
+    Array* stages = reply.list("jailDat");
+    Array* quests = reply.list("questComplete");
     auto mode = reply.doc.FindMember("gachaMode");
     const std::string gachaMode = mode != reply.doc.MemberEnd() && mode->value.IsString() ? mode->value.GetString() : "";
     addChild(GachaResult::create(prizes, stages, this, quests->count() > 0 ? quests : nullptr, gachaMode), 1001);

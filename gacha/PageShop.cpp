@@ -103,13 +103,8 @@ void PageShop::requestItemList()
 
 void PageShop::itemListResult(Ref* note)
 {
-    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    gacha::Reply reply;
-    gacha::readReply(note, "error", reply);
-    if (!reply.ok) {
-        gacha::showErrorRestart(reply.error);
-        return;
-    }
+    ApiReply reply;
+    if (!gacha::takeReply(this, note, reply)) return;
     GlobalConfig& config = *GlobalConfig::sharedObject();
     if (reply.doc.HasMember("userId")) {
         config.updateUserInfo(reply.doc);
@@ -117,12 +112,8 @@ void PageShop::itemListResult(Ref* note)
     }
     if (reply.doc.HasMember("itemBuy")) GDTAlert::show("購入完了", "アイテムを購入致しました", "", "OK", this, nullptr);
     items_.clear();
-    auto list = reply.doc.FindMember("shopItems");
-    if (list != reply.doc.MemberEnd() && list->value.IsArray()) {
-        RefPtr<Array> entries(TKSutil::json2array(list->value));
-        for (const auto& entry : *entries) {
-            if (ShopItem* item = ShopItem::create(dynamic_cast<Array*>(entry.get()))) items_.emplace_back(item);
-        }
+    for (const auto& entry : *reply.list("shopItems")) {
+        if (ShopItem* item = ShopItem::create(dynamic_cast<Array*>(entry.get()))) items_.emplace_back(item);
     }
     listUpdate();
 }

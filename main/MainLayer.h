@@ -10,6 +10,7 @@ namespace engine {
 class Scene;
 }
 class MainMenu;
+struct ApiReply;
 
 // The main scene's layer: the menu bar and one page at a time, chosen by page number. Every
 // opening first brings the content set "GDT" up to date, then builds the menu bar and opens
@@ -88,7 +89,7 @@ public:
 private:
     void contentUpdate();
     void downloadComplete(engine::Ref* version);
-    void updateUserComplete(engine::Ref* reply);
+    void updateUserComplete(ApiReply& reply);
     void applyMenuEffect(int number);
     void finishChange();
 

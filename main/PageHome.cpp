@@ -15,7 +15,7 @@
 #include "main/MainLayer.h"
 #include "main/PageWebView.h"
 #include "main/WindowPresenters.h"
-#include "net/GdtHttpRequest.h"
+#include "net/ApiReply.h"
 #include "records/ArrayRead.h"
 #include "records/Avator.h"
 #include "records/GDTUtil.h"
@@ -189,39 +189,20 @@ void PageHome::nameEntered(Ref* result)
         }, kDialogDelay);
         return;
     }
-    GlobalConfig& config = *GlobalConfig::sharedObject();
     RefPtr<Dictionary> request(Dictionary::create());
     request->setString("mode", "nameChange");
-    request->setString("userId", config.userId);
     request->setString("name", name);
-    NotificationCenter::shared().addObserver(this, [this](Ref* reply) { nameChangeResult(reply); },
-                                             GdtHttpRequest::kNotification);
-    GdtHttpRequest::post(this, Settings::shared().apiUrl, request.get());
+    postCommand(this, request.get(), [this](ApiReply& reply) { nameChangeResult(reply); });
 }
 
-void PageHome::nameChangeResult(Ref* result)
+void PageHome::nameChangeResult(ApiReply& reply)
 {
-    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    auto* reply = dynamic_cast<Array*>(result);
-    auto* ok = reply ? reply->at<Boolean>(0) : nullptr;
-    auto* text = reply ? reply->at<String>(1) : nullptr;
-    if (!ok || !ok->value()) {
-        showError(text ? text->value() : GdtHttpRequest::kNetworkError);
-        return;
-    }
-    rapidjson::Document doc;
-    if (!TKSutil::parseJson(text ? text->value() : std::string(), doc) || !doc.IsObject()) {
-        showError(GdtHttpRequest::kNetworkError);
-        return;
-    }
-    auto success = doc.FindMember("success");
-    if (success == doc.MemberEnd() || !success->value.IsBool() || !success->value.GetBool()) {
-        auto error = doc.FindMember("error");
-        showError(error != doc.MemberEnd() && error->value.IsString() ? error->value.GetString() : GdtHttpRequest::kNetworkError);
+    if (!reply.ok()) {
+        showError(reply.message);
         return;
     }
     GlobalConfig& config = *GlobalConfig::sharedObject();
-    config.updateUserInfo(doc);
+    config.updateUserInfo(reply.doc);
     config.tutorial("start", false);
 }
 

@@ -8,6 +8,7 @@ namespace engine {
 class Array;
 class Ref;
 }
+struct ApiReply;
 
 // The home page: the chosen background, its particles and a character of the main party.
 // Opening it refreshes the player state; when the refresh has arrived it shows what the
@@ -41,7 +42,7 @@ private:
     void addHomeCharacter();
     void showNameInput();
     void nameEntered(engine::Ref* result);
-    void nameChangeResult(engine::Ref* reply);
+    void nameChangeResult(ApiReply& reply);
     void showError(const std::string& message);
 
     bool refreshRequested_ = false;

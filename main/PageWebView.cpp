@@ -6,6 +6,7 @@
 #include "engine/Sprite.h"
 #include "engine/TouchArea.h"
 #include "platform/WebView.h"
+#include "records/RecordImages.h"
 #include "state/GlobalConfig.h"
 
 using namespace engine;
@@ -29,8 +30,7 @@ PageWebView::PageWebView(const std::string& address, bool showHome)
     setTouchMode(TouchMode::OneByOne);
     const Size size = Director::shared().visibleSize();
     auto button = [this](const char* frame, Vec2 position) {
-        Sprite* sprite = Sprite::createWithSpriteFrameName(frame);
-        if (!sprite) sprite = Sprite::create();
+        Sprite* sprite = records::frameSprite(frame);
         sprite->setPosition(position);
         addChild(sprite);
         return sprite;

@@ -18,11 +18,12 @@
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
 #include "widgets/GDTAlert.h"
+#include "widgets/PageParts.h"
 #include "windows/AvatorSelect.h"
 #include "windows/DetailWindow.h"
 #include "windows/OwnedList.h"
 #include "windows/PartyPanel.h"
-#include "windows/ServerReply.h"
+#include "net/ApiReply.h"
 #include "windows/TwoStateButton.h"
 
 #include <algorithm>
@@ -48,11 +49,7 @@ void PageFormation::build()
     SpriteFrameCache::shared().addSpriteFramesWithFile("party_images.plist");
     const Size screen = Director::shared().visibleSize();
     const float w = screen.width, h = screen.height;
-    setContentSize(screen);
-    Sprite* background = Sprite::create("party_base.png");
-    if (!background) background = Sprite::create();
-    background->setPosition({w / 2, h / 2});
-    addChild(background);
+    PageParts::addBackdrop(this, "party_base.png");
 
     for (int i = 0; i < 4; ++i) {
         frames_[static_cast<size_t>(i)] = partypanel::slotFrame(this, i, 240);
@@ -251,14 +248,14 @@ bool PageFormation::beforeExit(int nextPage)
 void PageFormation::saveComplete(Ref* notification)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    ServerReply reply = ServerReply::read(notification);
+    ApiReply reply = ApiReply::read(notification);
     // A refused save is reported like every other failure: dropping it silently would leave
     // the player believing his parties were kept.
-    if (!reply.success) {
-        showError(reply.error);
+    if (!reply.ok()) {
+        showError(reply.message);
         return;
     }
-    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(reply.document, this, nullptr);
+    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(reply.doc, this, nullptr);
     changed_ = false;
     saving_ = false;
     if (MainLayer* layer = MainLayer::sharedObject()) layer->menuChange(nextPage_);

@@ -63,6 +63,17 @@ void fillScreen(Node* page, const std::string& file)
     }
 }
 
+Sprite* addBackdrop(Node* page, const std::string& file)
+{
+    const Size screen = Director::shared().visibleSize();
+    page->setContentSize(screen);
+    Sprite* picture = Sprite::create(file);
+    if (!picture) picture = Sprite::create();
+    picture->setPosition({screen.width / 2, screen.height / 2});
+    page->addChild(picture);
+    return picture;
+}
+
 Sprite* addFrame(Node* parent, const std::string& name, Vec2 at, int tag, int z)
 {
     Sprite* sprite = frame(name);

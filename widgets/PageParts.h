@@ -33,6 +33,9 @@ engine::Label* label(const std::string& text, float size, engine::Size area,
 bool isPlainName(std::string_view name);
 // A page's size is the screen's; `file` (an application picture) lies at its centre, if any.
 void fillScreen(engine::Node* page, const std::string& file);
+// The same with an empty sprite in the picture's place when it is missing, so the children
+// after it keep their order.
+engine::Sprite* addBackdrop(engine::Node* page, const std::string& file);
 // A frame placed on `parent`.
 engine::Sprite* addFrame(engine::Node* parent, const std::string& name, engine::Vec2 at, int tag = engine::Node::kNoTag, int z = 0);
 // Empties a list for `rows` rows of `rowHeight` plus `extra`, at least the screen high, and

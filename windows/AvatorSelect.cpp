@@ -1,7 +1,6 @@
 #include "windows/AvatorSelect.h"
 
 #include "engine/Array.h"
-#include "engine/ClippingNode.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "engine/TouchArea.h"
@@ -18,6 +17,7 @@
 #include "windows/DetailWindow.h"
 #include "windows/OwnedList.h"
 #include "windows/PartySlots.h"
+#include "windows/SelectFrame.h"
 #include "windows/SortMenu.h"
 #include "windows/TwoStateButton.h"
 
@@ -56,25 +56,15 @@ void AvatorSelect::build()
 {
     const Size screen = Director::shared().visibleSize();
     const float w = screen.width, h = screen.height;
-    setContentSize(screen);
     setCascadeOpacityEnabled(true);
-
-    Sprite* background = Sprite::create("select_base.jpg");
-    if (!background) background = Sprite::create();
-    background->setPosition({w / 2, h / 2});
-    addChild(background);
-
-    ClippingNode* clip = ClippingNode::create(Rect{0, 0, w, 560});
-    addChild(clip, 1);
-    list_ = ScrollNode::create(w, h);
-    clip->addChild(list_);
+    const SelectFrame frame = buildSelectFrame(*this);
+    list_ = frame.list;
+    back_ = frame.back;
 
     auto place = [this](Node* node, Vec2 position, int z = 2) {
         node->setPosition(position);
         addChild(node, z);
     };
-    back_ = records::frameSprite("GDT_select_back.png");
-    place(back_, {w - 64, 510});
     avatorTab_ = TwoStateButton::create("GDT_select_character.png", "GDT_select_character_disabled.png");
     place(avatorTab_, {w - 64, 350});
     weaponTab_ = TwoStateButton::create("GDT_select_weapon.png", "GDT_select_weapon_disabled.png");
@@ -113,11 +103,7 @@ void AvatorSelect::setMode(int mode, bool showTabs, const std::vector<int>& mark
     }
     avatorTab_->setSelected(mode == 1);
     weaponTab_->setSelected(mode == 2);
-    Sprite* title = records::frameSprite(mode == 2 ? "GDT_weapon_title.png" : "GDT_character_title.png");
-    title->setPosition({396, 536});
-    title->setOpacity(0);
-    addChild(title, 2, kTitleTag);
-    title->runAction(Spawn::create({MoveTo::create(0.3f, {426, 536}), FadeIn::create(0.3f)}));
+    addSelectTitle(*this, mode == 2 ? "GDT_weapon_title.png" : "GDT_character_title.png", kTitleTag);
     if (!childByTag(kHintTag)) {
         Sprite* hint = records::frameSprite("GDT_character_detail.png");
         hint->setPosition({630, 528});

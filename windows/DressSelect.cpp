@@ -1,6 +1,5 @@
 #include "windows/DressSelect.h"
 
-#include "engine/ClippingNode.h"
 #include "engine/Dictionary.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -9,7 +8,7 @@
 #include "engine/Sprite.h"
 #include "engine/TouchArea.h"
 #include "engine/TouchDispatcher.h"
-#include "engine/actions/Actions.h"
+#include "net/ApiReply.h"
 #include "net/GdtHttpRequest.h"
 #include "records/Avator.h"
 #include "records/RecordImages.h"
@@ -18,7 +17,7 @@
 #include "widgets/ErrorRestart.h"
 #include "widgets/GDTAlert.h"
 #include "widgets/ScrollNode.h"
-#include "windows/ServerReply.h"
+#include "windows/SelectFrame.h"
 #include "windows/TwoStateButton.h"
 
 #include <algorithm>
@@ -31,29 +30,12 @@ void DressSelect::build(int characterId, Ref* target, Answer answer, const char*
     characterId_ = characterId;
     target_ = target;
     answer_ = std::move(answer);
-    const Size screen = Director::shared().visibleSize();
-    const float w = screen.width, h = screen.height;
-    setContentSize(screen);
     setCascadeOpacityEnabled(true);
-
-    Sprite* background = Sprite::create("select_base.jpg");
-    if (!background) background = Sprite::create();
-    background->setPosition({w / 2, h / 2});
-    addChild(background);
-    ClippingNode* clip = ClippingNode::create(Rect{0, 0, w, 560});
-    addChild(clip, 1);
-    list_ = ScrollNode::create(w, h);
+    const SelectFrame frame = buildSelectFrame(*this);
+    list_ = frame.list;
     list_->setCascadeOpacityEnabled(true);
-    clip->addChild(list_);
-
-    back_ = records::frameSprite("GDT_select_back.png");
-    back_->setPosition({w - 64, 510});
-    addChild(back_, 2);
-    Sprite* title = records::frameSprite(titleFrame);
-    title->setPosition({396, 536});
-    title->setOpacity(0);
-    addChild(title, 2);
-    title->runAction(Spawn::create({MoveTo::create(0.3f, {426, 536}), FadeIn::create(0.3f)}));
+    back_ = frame.back;
+    addSelectTitle(*this, titleFrame);
     touchState_ = 2;
 }
 
@@ -182,17 +164,17 @@ void DressSelect::saved(Ref* notification)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
     waiting_ = false;
-    ServerReply reply = ServerReply::read(notification);
-    if (!reply.transferred) {
-        GDTAlert::show("エラー", reply.error, "", "ＯＫ", this, [this](Ref*) { errorRestart(); });
+    ApiReply reply = ApiReply::read(notification);
+    if (!reply.transferred()) {
+        GDTAlert::show("エラー", reply.message, "", "ＯＫ", this, [this](Ref*) { errorRestart(); });
         return;
     }
     // A refusal is shown; the picker stays open so the player can choose again.
-    if (!reply.success) {
-        GDTAlert::show("エラー", reply.error, "", "ＯＫ", this, nullptr);
+    if (!reply.ok()) {
+        GDTAlert::show("エラー", reply.message, "", "ＯＫ", this, nullptr);
         return;
     }
-    GlobalConfig::sharedObject()->updateUserInfo(reply.document);
+    GlobalConfig::sharedObject()->updateUserInfo(reply.doc);
     endSelect();
 }
 

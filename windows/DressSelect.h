@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Array.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "engine/Touch.h"
@@ -79,4 +80,41 @@ private:
     bool registered_ = false;
     bool waiting_ = false;
     bool closed_ = false;
+};
+
+// A picker over one kind of the player's records (skins, accessories): Record has load(),
+// fits() and displayName. Choice 0 is the default look.
+template <class Record>
+class DressSelectOf : public DressSelect {
+public:
+    const Record* choice(int index) const { return choices_.at(static_cast<size_t>(index)).get(); }
+
+protected:
+    // The records of the player state's list that fit `key`, in the list's order.
+    template <class Key>
+    static std::vector<engine::RefPtr<Record>> fittingOf(const engine::Array* list, const Key& key)
+    {
+        std::vector<engine::RefPtr<Record>> found;
+        for (size_t i = 0; list && i < list->count(); ++i) {
+            Record* record = Record::load(list->at<engine::Array>(i));
+            if (record->fits(key)) found.emplace_back(record);
+        }
+        return found;
+    }
+    // The default, then the fitting records; `worn` is the first one `wears` accepts, or −1.
+    template <class Wears>
+    void setChoices(Record* standard, const std::vector<engine::RefPtr<Record>>& fitting, Wears wears, int& worn)
+    {
+        choices_.clear();
+        choices_.emplace_back(standard);
+        for (const auto& record : fitting) choices_.push_back(record);
+        worn = -1;
+        for (size_t i = 0; i < choices_.size() && worn < 0; ++i)
+            if (wears(*choices_[i])) worn = static_cast<int>(i);
+    }
+    int choiceTotal() const override { return static_cast<int>(choices_.size()); }
+    std::string choiceName(int index) const override { return choice(index)->displayName; }
+
+private:
+    std::vector<engine::RefPtr<Record>> choices_;
 };

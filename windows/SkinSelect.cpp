@@ -1,6 +1,5 @@
 #include "windows/SkinSelect.h"
 
-#include "engine/Array.h"
 #include "engine/Dictionary.h"
 #include "records/Avator.h"
 #include "state/GlobalConfig.h"
@@ -17,25 +16,15 @@ SkinSelect* SkinSelect::create(int characterId, Ref* target, Answer answer)
 
 std::vector<RefPtr<AvatorSkin>> SkinSelect::fitting(int baseId)
 {
-    std::vector<RefPtr<AvatorSkin>> found;
-    const Array* skins = GlobalConfig::sharedObject()->skins.get();
-    for (size_t i = 0; skins && i < skins->count(); ++i) {
-        AvatorSkin* skin = AvatorSkin::load(skins->at<Array>(i));
-        if (skin->fits(baseId)) found.emplace_back(skin);
-    }
-    return found;
+    return fittingOf(GlobalConfig::sharedObject()->skins.get(), baseId);
 }
 
 void SkinSelect::loadChoices(Avator& character, int& worn)
 {
-    choices_.clear();
-    choices_.emplace_back(AvatorSkin::createDefault(character.baseId));
-    for (auto& skin : fitting(character.baseId)) choices_.push_back(skin);
     // An empty skin name is the default look, as the figure draws it.
     const std::string wearing = character.skinName.empty() ? "normal" : character.skinName;
-    worn = -1;
-    for (size_t i = 0; i < choices_.size() && worn < 0; ++i)
-        if (choices_[i]->skinName == wearing) worn = static_cast<int>(i);
+    setChoices(AvatorSkin::createDefault(character.baseId), fitting(character.baseId),
+               [&](const AvatorSkin& skin) { return skin.skinName == wearing; }, worn);
 }
 
 void SkinSelect::dress(Avator& copy, int index) const
