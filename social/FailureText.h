@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/ApiReply.h"
+#include "widgets/ServerText.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ inline std::string failureText(const ApiReply& reply)
     if (reply.kind == ApiReply::Kind::Refused && reply.doc.IsObject()) {
         auto message = reply.doc.FindMember("message");
         if (message != reply.doc.MemberEnd() && message->value.IsString() && message->value.GetStringLength() > 0)
-            return message->value.GetString();
+            return limitServerText(message->value.GetString());
     }
     return reply.message;
 }

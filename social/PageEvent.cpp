@@ -137,9 +137,7 @@ void PageEvent::listResult(ApiReply& reply)
     const Size screen = Director::shared().visibleSize();
     list_->setOpacity(0);
     events_.clear();
-    RefPtr<Array> entries;
-    if (auto event = reply.doc.FindMember("event"); event != reply.doc.MemberEnd() && event->value.IsArray())
-        entries = TKSutil::json2array(event->value);
+    RefPtr<Array> entries(reply.list("event"));
     float top = std::trunc(screen.height - 60);
     float total = 0;
     bool present = true;

@@ -16,14 +16,6 @@
 
 using namespace engine;
 
-namespace {
-Array* arrayMember(const rapidjson::Document& doc, const char* key)
-{
-    auto it = doc.FindMember(key);
-    return it != doc.MemberEnd() && it->value.IsArray() ? TKSutil::json2array(it->value) : Array::create();
-}
-} // namespace
-
 PageRanking* PageRanking::create(EventDat* event)
 {
     auto* window = new PageRanking();
@@ -52,9 +44,9 @@ void PageRanking::rankingResult(ApiReply& reply)
         GDTAlert::show("エラー", failureText(reply), "", "OK", this, [](Ref*) { ErrorRestart::run(); });
         return;
     }
-    top_ = arrayMember(reply.doc, "topRank");
-    around_ = arrayMember(reply.doc, "playerPosition");
-    friends_ = arrayMember(reply.doc, "friendRank");
+    top_ = reply.list("topRank");
+    around_ = reply.list("playerPosition");
+    friends_ = reply.list("friendRank");
     redraw();
     ready_ = true;
 }

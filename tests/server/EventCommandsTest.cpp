@@ -36,13 +36,16 @@ constexpr const char* kEvents = R"({
     ]
 })";
 
-class EventCommands : public ::testing::TestWithParam<StoreKind> {
+class EventCommands : public CommandTest {
 protected:
-    ServerTest env{GetParam()};
-    bool written = (writeFile(env.dir.path() / "server" / "events.json", kEvents), true);
-    std::unique_ptr<RunningServer> server = std::make_unique<RunningServer>(env.options());
-    std::unique_ptr<server::Store> store = server::openStore(env.options().databaseUrl, env.options().dataDir.string());
-    server::EventCatalog catalog = server::EventCatalog::load(env.dir.path() / "server" / "events.json");
+    void SetUp() override {
+        writeFile(env.dir.path() / "server" / "events.json", kEvents);
+        server = std::make_unique<RunningServer>(env.options());
+        store = server::openStore(env.options().databaseUrl, env.options().dataDir.string());
+        catalog = server::EventCatalog::load(env.dir.path() / "server" / "events.json");
+    }
+    std::unique_ptr<server::Store> store;
+    server::EventCatalog catalog;
 
     struct Player {
         std::string userId;
@@ -50,8 +53,7 @@ protected:
         int64_t row = 0;
     };
     Player newPlayer() {
-        auto reply = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
-        EXPECT_TRUE(reply["success"].IsTrue());
+        auto reply = firstLogin();
         Player player{reply["userId"].GetString(), reply["friendId"].GetInt64()};
         store->transact(server::Access::Read, [&](server::Session& db) {
             player.row = db.query("SELECT id FROM accounts WHERE user_id = $1", {player.userId})[0].integer(0);
@@ -59,7 +61,7 @@ protected:
         return player;
     }
     rapidjson::Document command(const std::string& mode, const Player& player, const std::string& extra = "") {
-        return call(*server, R"({"mode": ")" + mode + R"(", "userId": ")" + player.userId + "\"" + extra + "}");
+        return CommandTest::command(mode, player.userId, extra);
     }
     void addPoints(const Player& player, int64_t points) {
         store->transact(server::Access::Write, [&](server::Session& db) {
