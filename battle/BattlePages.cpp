@@ -3,15 +3,43 @@
 #include "battle/BattleArea.h"
 #include "battle/BattleLayer.h"
 #include "battle/PageBattle.h"
+#include "battle/PageBossList.h"
+#include "battle/PageTogetherBoss.h"
 #include "battle/StoryBlock.h"
 #include "engine/Dictionary.h"
+#include "widgets/PageLinks.h"
 
 using namespace engine;
+
+namespace {
+
+// A boss list opened as a page goes back, when it closes, to the page it was opened from
+// ("returnPage", the event page by default), with the quest map's "target" when it has one.
+std::function<void()> returnTo(Dictionary* params)
+{
+    const int page = params && params->has("returnPage") ? params->getInt("returnPage") : 1900;
+    const std::string target = params ? params->getString("target") : std::string();
+    return [page, target] {
+        RefPtr<Dictionary> back(Dictionary::create());
+        if (!target.empty()) back->setString("target", target);
+        PageLinks::switchTo(page, back.get());
+    };
+}
+
+} // namespace
 
 std::map<int, BattlePageMaker> battlePages()
 {
     return {
         {700, [](Dictionary* params) -> Node* { return PageBattle::create(params ? params->getString("target") : ""); }},
+        {kRaidBossListPage, [](Dictionary* params) -> Node* {
+             return PageBossList::create(returnTo(params));
+         }},
+        {kRankingBossListPage, [](Dictionary* params) -> Node* {
+             const std::string eventId = params ? params->getString("eventId") : std::string();
+             if (eventId.empty()) return nullptr;
+             return PageTogetherBoss::create(eventId, returnTo(params));
+         }},
     };
 }
 
