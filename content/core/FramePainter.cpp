@@ -1,5 +1,7 @@
 #include "content/core/FramePainter.h"
 
+#include "content/core/EventBanner.h"
+
 #include "content/core/LotteryPictures.h"
 
 #include "content/core/CurrencyBar.h"
@@ -327,6 +329,8 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         c.line(h * 0.6f, h / 2, w - 8, h / 2, h * 0.1f, {255, 255, 255, 255});
         c.fillRoundRect(h * 0.45f, 4, 12, h - 8, 4, Canvas::solid(roleColor(name)));
         c.line(4, h / 2, h * 0.5f, h / 2, h * 0.3f, {110, 70, 40, 255});
+    } else if (kind == "banner" && style.find(".event.") != std::string::npos) {
+        paintEventBanner(c, text, style, caption);
     } else if (kind == "banner") {
         float w = width, h = height;
         Rgba base = roleColor(name);

@@ -24,6 +24,7 @@ CommandTable makeCommandTable() {
     registerBattleCommands(table);
     registerStoryCommands(table);
     registerSocialCommands(table);
+    registerEventCommands(table);
     registerBossCommands(table);
     return table;
 }

@@ -359,7 +359,37 @@ CREATE TABLE support_messages (
 );
 CREATE INDEX support_messages_by_thread ON support_messages(thread_id);
 )sql"},
-    // 5: raid bosses with their participants, ranking ("together") bosses with every player's
+    // 5: event points, ranking values and new-boss counts per player and event, and the sample
+    // players seeded once for the rankings.
+    {R"sql(
+CREATE TABLE event_scores (
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    event_id TEXT NOT NULL,
+    points INTEGER NOT NULL DEFAULT 0,
+    score INTEGER NOT NULL DEFAULT 0,
+    new_bosses INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (account_id, event_id)
+);
+CREATE INDEX event_scores_by_points ON event_scores(event_id, points);
+CREATE TABLE event_sample_rankers (
+    name TEXT PRIMARY KEY,
+    account_id INTEGER NOT NULL DEFAULT 0
+);
+)sql",
+     R"sql(
+CREATE TABLE event_scores (
+    account_id BIGINT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    event_id TEXT NOT NULL,
+    points BIGINT NOT NULL DEFAULT 0,
+    score BIGINT NOT NULL DEFAULT 0,
+    new_bosses BIGINT NOT NULL DEFAULT 0,
+    PRIMARY KEY (account_id, event_id)
+);
+CREATE INDEX event_scores_by_points ON event_scores(event_id, points);
+CREATE TABLE event_sample_rankers (
+    name TEXT PRIMARY KEY,
+    account_id BIGINT NOT NULL DEFAULT 0
+    // 6: raid bosses with their participants, ranking ("together") bosses with every player's
     // damage, the battles fought against a boss, and the accounts given the sample bosses.
     {R"sql(
 CREATE TABLE raid_bosses (
