@@ -7,18 +7,23 @@
 #include "battle/PageTogetherBoss.h"
 #include "battle/StoryBlock.h"
 #include "engine/Dictionary.h"
+#include "engine/NotificationCenter.h"
 #include "widgets/PageLinks.h"
 
 using namespace engine;
 
 namespace {
 
-// A boss list opened as a page goes back, when it closes, to the page it was opened from
-// ("returnPage", the event page by default), with the quest map's "target" when it has one.
+// A boss list opened as a page ("returnPage" given, the quest map's way) goes back to that page
+// when it closes, with the map's "target"; laid over the page that made it (the event page's
+// way) it tells that page to reload its events.
 std::function<void()> returnTo(Dictionary* params)
 {
-    const int page = params && params->has("returnPage") ? params->getInt("returnPage") : 1900;
-    const std::string target = params ? params->getString("target") : std::string();
+    if (!params || !params->has("returnPage")) {
+        return [] { NotificationCenter::shared().post(kEventListReload); };
+    }
+    const int page = params->getInt("returnPage");
+    const std::string target = params->getString("target");
     return [page, target] {
         RefPtr<Dictionary> back(Dictionary::create());
         if (!target.empty()) back->setString("target", target);

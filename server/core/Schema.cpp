@@ -389,6 +389,8 @@ CREATE INDEX event_scores_by_points ON event_scores(event_id, points);
 CREATE TABLE event_sample_rankers (
     name TEXT PRIMARY KEY,
     account_id BIGINT NOT NULL DEFAULT 0
+);
+)sql"},
     // 6: raid bosses with their participants, ranking ("together") bosses with every player's
     // damage, the battles fought against a boss, and the accounts given the sample bosses.
     {R"sql(

@@ -12,6 +12,7 @@
 #include "server/core/BossBattles.h"
 #include "server/core/BattleCatalog.h"
 #include "server/core/Command.h"
+#include "server/core/EventScores.h"
 #include "server/core/GameContent.h"
 #include "server/core/LotteryCatalog.h"
 #include "server/core/RandomService.h"
@@ -355,11 +356,23 @@ void seedSamples(Session& db, const Account& account) {
     createTogether(db, ranking, ranking.level + 1, ranking.maxHp, time + ranking.lifetime);
 }
 
+// "event": the running events with the player's values, as every boss list reply carries them.
+void addEvents(CommandContext& ctx) {
+    ctx.reply.AddMember("event", eventList(ctx.db, ctx.content.events, ctx.account.rowId, ctx.allocator()), ctx.allocator());
+}
+
 // ---- commands ----
 
 void listEventBoss(CommandContext& ctx) {
     seedSamples(ctx.db, ctx.account);
+    // The player has seen his new bosses.
+    for (const auto& kind : kBosses) {
+        if (!kind.raid || eventStanding(ctx.db, ctx.account.rowId, kind.eventId).newBosses == 0) continue;
+        ctx.db.needWrite();
+        clearNewBosses(ctx.db, ctx.account.rowId, kind.eventId);
+    }
     ctx.reply.AddMember("boss", raidList(ctx.db, ctx.account, ctx.allocator()), ctx.allocator());
+    addEvents(ctx);
 }
 
 void listTogetherBoss(CommandContext& ctx) {
@@ -374,6 +387,7 @@ void listTogetherBoss(CommandContext& ctx) {
         list.PushBack(togetherEntry(ctx.db, readTogether(r), ctx.account, ctx.allocator()), ctx.allocator());
     }
     ctx.reply.AddMember("boss", list, ctx.allocator());
+    addEvents(ctx);
 }
 
 // A defeated raid: its score, and the player's reward into his presents the first time.
@@ -398,6 +412,7 @@ void updateEventBoss(CommandContext& ctx) {
     }
     ctx.reply.AddMember("score", raidScore(ctx.db, *boss, ctx.allocator()), ctx.allocator());
     ctx.reply.AddMember("boss", raidList(ctx.db, ctx.account, ctx.allocator()), ctx.allocator());
+    addEvents(ctx);
 }
 
 // A ranking boss that is over: the ranking, and the player's reward the first time.
@@ -438,6 +453,7 @@ void togetherBossResult(CommandContext& ctx) {
     }
     writeUserInfo(ctx.db, ctx.account, ctx.reply);
     ctx.reply.AddMember("score", score, allocator);
+    addEvents(ctx);
 }
 
 // One recovery item fills the stamina.
@@ -528,7 +544,8 @@ void askForHelp(CommandContext& ctx, const RaidBoss& boss) {
         const Rows helper = ctx.db.query("SELECT o.id FROM friendships f JOIN accounts o ON o.id = f.friend_account_id "
                                          "WHERE f.account_id = $1 AND o.friend_id = $2",
                                          {ctx.account.rowId, friendCode});
-        if (!helper.empty()) addParticipant(ctx.db, boss.id, helper[0].integer(0));
+        if (!helper.empty() && addParticipant(ctx.db, boss.id, helper[0].integer(0)))
+            addNewBosses(ctx.db, helper[0].integer(0), boss.eventId, 1);
     }
 }
 
@@ -582,6 +599,7 @@ void endBossBattle(CommandContext& ctx, int64_t battleId, const BattleArea& area
         const BossKind* kind = kindOf(area.map, true);
         if (!cleared || !kind || static_cast<int64_t>(random().below(100)) >= kFindChance) return;
         createRaid(ctx.db, *kind, ctx.account.rowId, kind->maxHp, now() + kind->lifetime);
+        addNewBosses(ctx.db, ctx.account.rowId, kind->eventId, 1);
         ctx.reply.AddMember("eventBoss", text(kind->name, allocator), allocator);
         return;
     }
@@ -590,6 +608,10 @@ void endBossBattle(CommandContext& ctx, int64_t battleId, const BattleArea& area
     const int64_t damage =
         ctx.request.HasMember("bossDamege") ? requireInteger(ctx.request, "bossDamege", 0, kMaxId) : 0;
     const char* const table = raid ? "raid_bosses" : "together_bosses";
+    const Rows event = ctx.db.query(std::string("SELECT event_id FROM ") + table + " WHERE id = $1", {bossId});
+    // The damage dealt counts as event points and as the ranking value.
+    if (!event.empty() && damage > 0)
+        addEventScore(ctx.db, ctx.content.events, ctx.account.rowId, event[0].text(0), damage, damage, now());
     ctx.db.run(std::string("UPDATE ") + table + " SET hp = CASE WHEN hp > $1 THEN hp - $1 ELSE 0 END WHERE id = $2",
                {damage, bossId});
     if (!raid) {
