@@ -14,49 +14,20 @@
 namespace servertest {
 namespace {
 
-using Fields = std::vector<std::pair<std::string, std::string>>; // key, JSON value
-
-std::string command(const std::string& mode, const std::string& userId, const Fields& fields = {}) {
-    std::string json = R"({"mode": ")" + mode + R"(", "userId": ")" + userId + "\"";
-    for (const auto& [key, value] : fields) json += ", \"" + key + "\": " + value;
-    return json + "}";
-}
-
-// A JSON text carried as a string member, as the client sends "clearData" and "analysisData".
-std::string quoted(const std::string& text) {
-    rapidjson::Value value(rapidjson::StringRef(text.c_str(), text.size()));
-    return envelope::writeCompactJson(value);
-}
-
 std::set<int> quizIds(const rapidjson::Value& list) {
     std::set<int> ids;
     for (const auto& q : list.GetArray()) ids.insert(q["quizId"].GetInt());
     return ids;
 }
 
-server::ServerOptions sampleOptions(const ServerTest& env, bool testControl) {
-    server::ServerOptions options = env.options();
-    options.contentDir = testsupport::sampleContentDir() / "serve";
-    options.starterFile = server::ServerOptions().starterFile;
-    options.testControl = testControl;
-    return options;
-}
-
-class BattleCommands : public ::testing::TestWithParam<StoreKind> {
+class BattleCommands : public CommandTest {
 protected:
-    ServerTest env{GetParam()};
-    std::unique_ptr<RunningServer> server = std::make_unique<RunningServer>(sampleOptions(env, true));
+    void SetUp() override { server = std::make_unique<RunningServer>(sampleOptions(env, true)); }
 
-    rapidjson::Document send(const std::string& json) { return call(*server, json); }
-    std::string newAccount() {
-        auto reply = send(command("login", "", {{"token", "\"\""}, {"osType", "\"Android\""}}));
-        EXPECT_TRUE(reply["success"].IsTrue());
-        return reply["userId"].GetString();
-    }
     rapidjson::Document start(const std::string& userId, const std::string& areaId, int partyIdx = 0, int extra = 0) {
-        return send(command("battleStart", userId,
-                            {{"areaId", quoted(areaId)}, {"partyIdx", std::to_string(partyIdx)},
-                             {"extraMember", std::to_string(extra)}}));
+        return command("battleStart", userId,
+                       {{"areaId", quoted(areaId)}, {"partyIdx", std::to_string(partyIdx)},
+                        {"extraMember", std::to_string(extra)}});
     }
     // A report as the client builds it: every handed-out question answered right.
     static std::string results(const rapidjson::Document& battle) {
@@ -74,7 +45,7 @@ protected:
                          {"use_sp_skill", "0"}, {"use_weapon_skill", "1"},
                          {"clearData", quoted(clearData)}, {"analysisData", quoted(analysis)}};
         if (!missions.empty()) fields.push_back({"missionFlg", missions});
-        return send(command("stageEnd", userId, fields));
+        return command("stageEnd", userId, fields);
     }
 };
 
@@ -111,7 +82,7 @@ TEST_P(BattleCommands, BattleStartOpensABattleOfTheSampleContent) {
 TEST_P(BattleCommands, BattleStartRefusesWhatThePlayerCannotFight) {
     const std::string userId = newAccount();
     const std::string other = newAccount();
-    ASSERT_TRUE(send(command("extraMember", other))["success"].IsTrue());
+    ASSERT_TRUE(command("extraMember", other)["success"].IsTrue());
     const struct {
         const char* why;
         Fields fields;
@@ -127,7 +98,7 @@ TEST_P(BattleCommands, BattleStartRefusesWhatThePlayerCannotFight) {
         {"an area as a number", {{"areaId", "1"}, {"partyIdx", "0"}, {"extraMember", "0"}}},
     };
     for (const auto& c : cases) {
-        auto reply = send(command("battleStart", userId, c.fields));
+        auto reply = command("battleStart", userId, c.fields);
         EXPECT_FALSE(reply["success"].IsTrue()) << c.why;
         EXPECT_TRUE(reply["error"].IsString()) << c.why;
         EXPECT_FALSE(reply.HasMember("battleId")) << c.why;
@@ -137,7 +108,7 @@ TEST_P(BattleCommands, BattleStartRefusesWhatThePlayerCannotFight) {
 TEST_P(BattleCommands, TestBattlesOpenOnlyUnderTheTestSwitch) {
     auto plain = std::make_unique<RunningServer>(sampleOptions(env, false));
     const std::string userId = newAccount();
-    auto refused = call(*plain, command("battleStart", userId,
+    auto refused = call(*plain, request("battleStart", userId,
                                         {{"areaId", "\"Test_zero_waves\""}, {"partyIdx", "0"}, {"extraMember", "0"}}));
     EXPECT_FALSE(refused["success"].IsTrue());
 
@@ -225,7 +196,7 @@ TEST_P(BattleCommands, OneReportSentTwiceAtOnceIsGrantedOnce) {
         for (auto& sender : senders) sender.join();
         EXPECT_EQ(seen[0], 200);
         EXPECT_EQ(seen[1], 200);
-        EXPECT_EQ(send(command("home", userId))["ring"].GetInt(), ring + 200) << "round " << round;
+        EXPECT_EQ(command("home", userId)["ring"].GetInt(), ring + 200) << "round " << round;
     }
 }
 
@@ -285,19 +256,19 @@ TEST_P(BattleCommands, MoreQuestionsComeOnlyForTheOpenBattle) {
     ASSERT_TRUE(battle["success"].IsTrue());
     const auto first = quizIds(battle["quizData"]);
 
-    auto more = send(command("requestQuizData", userId, {{"areaId", "\"Bras_0001\""}, {"type", "\"normal\""}}));
+    auto more = command("requestQuizData", userId, {{"areaId", "\"Bras_0001\""}, {"type", "\"normal\""}});
     ASSERT_TRUE(more["success"].IsTrue());
     ASSERT_GE(more["quizData"].Size(), 5u);
     for (const auto& q : more["quizData"].GetArray()) {
         EXPECT_STREQ(q["type"].GetString(), "normal");
         EXPECT_FALSE(first.count(q["quizId"].GetInt())) << "handed out twice while others wait";
     }
-    auto hard = send(command("requestQuizData", userId, {{"areaId", "\"Bras_0001\""}, {"type", "\"hard\""}}));
+    auto hard = command("requestQuizData", userId, {{"areaId", "\"Bras_0001\""}, {"type", "\"hard\""}});
     ASSERT_TRUE(hard["success"].IsTrue());
     for (const auto& q : hard["quizData"].GetArray()) EXPECT_STRNE(q["type"].GetString(), "normal");
 
     for (const auto& [areaId, type] : {std::pair{"Bras_0001", "easy"}, std::pair{"Pellunor_0001", "normal"}}) {
-        auto refused = send(command("requestQuizData", userId, {{"areaId", quoted(areaId)}, {"type", quoted(type)}}));
+        auto refused = command("requestQuizData", userId, {{"areaId", quoted(areaId)}, {"type", quoted(type)}});
         EXPECT_FALSE(refused["success"].IsTrue()) << areaId << " " << type;
     }
     // What came later may be reported; once the battle ended nothing more comes.
@@ -305,7 +276,7 @@ TEST_P(BattleCommands, MoreQuestionsComeOnlyForTheOpenBattle) {
     auto cleared = report(userId, battle["battleId"].GetInt(), 9,
                           R"({"clearData": {")" + std::to_string(later) + R"(": false}})");
     ASSERT_TRUE(cleared["success"].IsTrue());
-    auto after = send(command("requestQuizData", userId, {{"areaId", "\"Bras_0001\""}, {"type", "\"normal\""}}));
+    auto after = command("requestQuizData", userId, {{"areaId", "\"Bras_0001\""}, {"type", "\"normal\""}});
     EXPECT_FALSE(after["success"].IsTrue());
 }
 
@@ -317,24 +288,24 @@ TEST_P(BattleCommands, AContinueTakesFiveKeysWhileTheBattleIsOpen) {
     int keys = battle["key"].GetInt();
     ASSERT_EQ(keys, 20);
     for (int i = 0; i < 4; ++i) {
-        auto reply = send(command("battleContinue", userId, {{"battleId", id}}));
+        auto reply = command("battleContinue", userId, {{"battleId", id}});
         ASSERT_TRUE(reply["success"].IsTrue());
         keys -= 5;
         EXPECT_EQ(reply["key"].GetInt(), keys);
     }
-    auto broke = send(command("battleContinue", userId, {{"battleId", id}}));
+    auto broke = command("battleContinue", userId, {{"battleId", id}});
     EXPECT_FALSE(broke["success"].IsTrue()) << "no keys left";
-    EXPECT_FALSE(send(command("battleContinue", newAccount(), {{"battleId", id}}))["success"].IsTrue());
+    EXPECT_FALSE(command("battleContinue", newAccount(), {{"battleId", id}})["success"].IsTrue());
 
     auto ended = start(userId, "Pellunor_0001");
     ASSERT_TRUE(report(userId, ended["battleId"].GetInt(), 1, R"({"clearData": {}})")["success"].IsTrue());
-    auto late = send(command("battleContinue", userId, {{"battleId", std::to_string(ended["battleId"].GetInt())}}));
+    auto late = command("battleContinue", userId, {{"battleId", std::to_string(ended["battleId"].GetInt())}});
     EXPECT_FALSE(late["success"].IsTrue()) << "the battle is over";
 }
 
 TEST_P(BattleCommands, SupportMembersAreOfferedAndOnlyTheOfferedMayJoin) {
     const std::string userId = newAccount();
-    auto offer = send(command("extraMember", userId));
+    auto offer = command("extraMember", userId);
     ASSERT_TRUE(offer["success"].IsTrue());
     const auto& members = offer["member"];
     ASSERT_EQ(members.Size(), 3u);
@@ -355,10 +326,10 @@ TEST_P(BattleCommands, SupportMembersAreOfferedAndOnlyTheOfferedMayJoin) {
 TEST_P(BattleCommands, AFriendRequestGoesOutOnce) {
     const std::string userId = newAccount();
     const std::string otherId = newAccount();
-    const int own = send(command("home", userId))["friendId"].GetInt();
-    const int other = send(command("home", otherId))["friendId"].GetInt();
+    const int own = command("home", userId)["friendId"].GetInt();
+    const int other = command("home", otherId)["friendId"].GetInt();
     auto request = [&](int memberId) {
-        return send(command("friendMaster", userId, {{"status", "\"friendRequest\""}, {"memberId", std::to_string(memberId)}}));
+        return command("friendMaster", userId, {{"status", "\"friendRequest\""}, {"memberId", std::to_string(memberId)}});
     };
     EXPECT_TRUE(request(1001)["success"].IsTrue()) << "a sample player";
     EXPECT_FALSE(request(1001)["success"].IsTrue()) << "twice";
