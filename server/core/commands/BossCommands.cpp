@@ -519,6 +519,10 @@ void testBossState(CommandContext& ctx) {
             ctx.db.run("INSERT INTO together_scores (boss_id, account_id, damage) VALUES ($1, $2, $3)",
                        {bossId, ctx.account.rowId, damage});
     }
+    if (auto it = request.FindMember("scoreOn"); it != request.MemberEnd() && it->value.IsObject()) {
+        ctx.db.run("INSERT INTO together_scores (boss_id, account_id, damage) VALUES ($1, $2, $3)",
+                   {optionalInteger(it->value, "bossId", 0), ctx.account.rowId, optionalInteger(it->value, "damage", 0)});
+    }
     writeUserInfo(ctx.db, ctx.account, ctx.reply);
     ctx.reply.AddMember("bossId", bossId, ctx.allocator());
 }
