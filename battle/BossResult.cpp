@@ -96,10 +96,14 @@ void BossResult::build()
     ClippingNode* clip = ClippingNode::create(Rect{0, 66, size.width, 448});
     window_->addChild(clip, 1);
     list_ = ScrollNode::create(size.width, size.height);
+    // The window fades in: its opacity must reach the list's entries.
+    clip->setCascadeOpacityEnabled(true);
+    list_->setCascadeOpacityEnabled(true);
     clip->addChild(list_);
     const size_t count = score_->count();
     if (kind_ == Kind::Ranking) {
-        list_->setScrollSize(size.width, std::max(180.0f * static_cast<float>(count) + 192, size.height));
+        listHeight_ = std::max(180.0f * static_cast<float>(count) + 192, size.height);
+        list_->setScrollSize(size.width, listHeight_);
         for (size_t n = 0; n < count; ++n) addRankingEntry(n, score_->at<Array>(n));
     } else {
         for (size_t n = 0; n < count; ++n) addRaidEntry(n, score_->at<Array>(n));
@@ -111,8 +115,10 @@ void BossResult::addRaidEntry(size_t n, const Array* entry)
     const float x = n % 2 == 0 ? 170 : 500;
     const float y = 420 - 120 * static_cast<float>(n / 2);
     Sprite* base = addFrame(window_, "event_result_base.png", {x, y}, 2);
+    base->setCascadeOpacityEnabled(true);
     entries_.push_back(base);
     Sprite* badge = addFrame(base, "event_result_no.png", {127, 75});
+    badge->setCascadeOpacityEnabled(true);
     bossparts::digits(badge, static_cast<int>(n) + 1, "training_num_%c.png", {badge->contentSize().width / 2 + 7, 20}, 14);
     addName(base, textAt(entry, 2), 20, {400, 40}, {350, 56});
     bossparts::digits(base, intAt(entry, 1), "training_num_%c.png", {230, 17}, 10, 0.7f);
@@ -133,7 +139,10 @@ void BossResult::addRaidEntry(size_t n, const Array* entry)
 
 void BossResult::addRankingEntry(size_t n, const Array* entry)
 {
-    Sprite* base = addFrame(list_, "event_together_result.png", {355, 420 - 180 * static_cast<float>(n)}, 1);
+    // The list starts with its middle at the screen's: the first entry then stands at 420.
+    const float top = listHeight_ / 2 - 220;
+    Sprite* base = addFrame(list_, "event_together_result.png", {355, top - 180 * static_cast<float>(n)}, 1);
+    base->setCascadeOpacityEnabled(true);
     entries_.push_back(base);
     addMedal(base, arrayAt(entry, 4), {88, 88}, 0.65f);
     addName(base, textAt(entry, 3), 20, {400, 40}, {385, 93});

@@ -56,6 +56,7 @@ private:
     engine::Sprite* window_ = nullptr;
     ScrollNode* list_ = nullptr;
     std::vector<engine::Node*> entries_;
+    float listHeight_ = 0;
     bool locked_ = true;
     bool registered_ = false;
     bool closing_ = false;
