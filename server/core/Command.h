@@ -73,6 +73,7 @@ void registerBattleCommands(CommandTable& table);
 void registerStoryCommands(CommandTable& table);
 void registerSocialCommands(CommandTable& table);
 void registerEventCommands(CommandTable& table);
+void registerBossCommands(CommandTable& table);
 
 // Every command this server knows.
 CommandTable makeCommandTable();

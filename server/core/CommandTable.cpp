@@ -25,6 +25,7 @@ CommandTable makeCommandTable() {
     registerStoryCommands(table);
     registerSocialCommands(table);
     registerEventCommands(table);
+    registerBossCommands(table);
     return table;
 }
 
