@@ -269,8 +269,11 @@ TEST_F(EventPagesTest, RewardsFromTheTopWithReachedMarksAndTheTarget)
     Node* target = twoHundred->childByTag(PageRewardList::kTargetTag);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(digitsOf(target, "training_num_"), "50");
-    for (Node* row : rewards->list()->children())
-        if (row != twoHundred) EXPECT_EQ(row->childByTag(PageRewardList::kTargetTag), nullptr);
+    for (Node* row : rewards->list()->children()) {
+        if (row != twoHundred) {
+            EXPECT_EQ(row->childByTag(PageRewardList::kTargetTag), nullptr);
+        }
+    }
     EXPECT_EQ(rewards->target(), twoHundred->tag());
     EXPECT_NEAR(rewards->list()->position().y, std::min(128.0f * static_cast<float>(twoHundred->tag()), rewards->list()->upperBound().y), 0.5);
 
@@ -315,6 +318,28 @@ TEST_F(EventPagesTest, QuestsShowProgressAndTheFlipButtonSwitchesLists)
     ASSERT_TRUE(settles([&] { return page->mode() == PageQuest::kDaily; }));
     driver.advanceTime(0.5);
     EXPECT_TRUE(driver.isTextVisible("今日バトルに3回勝利しよう"));
+}
+
+// Ranking badges: equal values share a number, the next one skips it; only number 1 pulses.
+TEST_F(EventPagesTest, RankingBadgesShareNumbersOnEqualValues)
+{
+    start();
+    ASSERT_TRUE(server->canned("listEvent", R"({"success": true, "event": [
+        ["rank_01", "s", "ranking", 1, 0, 10, 2, "", [], [], false, 50, 0, -1],
+        ["Odry_cup", "s", "ranking", 1, 0, 10, 0, "", [], [], true, 50, 0, -1],
+        ["Vessik_fair", "s", "ranking", 1, 0, 10, 9, "", [], [], false, 10, 0, -1]]})"));
+    PageEvent* page = openEvents();
+    ASSERT_NE(page, nullptr);
+    Node* first = banner(page, "rank_01")->childByTag(PageEvent::kBadgeTag);
+    Node* second = banner(page, "Odry_cup")->childByTag(PageEvent::kBadgeTag);
+    Node* third = banner(page, "Vessik_fair")->childByTag(PageEvent::kBadgeTag);
+    EXPECT_EQ(imageOf(first), "GDT_event_together_1.png");
+    EXPECT_EQ(imageOf(second), "GDT_event_together_1.png");
+    EXPECT_EQ(imageOf(third), "GDT_event_together_3.png");
+    ASSERT_NE(third, nullptr);
+    EXPECT_GT(first->numberOfRunningActions(), 0u);
+    EXPECT_EQ(third->numberOfRunningActions(), 0u);
+    EXPECT_EQ(digitsOf(banner(page, "rank_01"), "training_num_", 0, 250), "2") << "its rank";
 }
 
 // The boss lists come from the page registry: the event page adds the raid's as its child and is
@@ -399,6 +424,12 @@ TEST_F(EventPagesTest, HostileReplies)
          [this] {
              EXPECT_TRUE(showsText("更新されたデータがあります")) << driver.describeScreen();
              EXPECT_EQ(GlobalConfig::sharedObject()->catalogVersion, 0) << "the next start downloads again";
+         }},
+        {"a banner without its quest map", "listEvent",
+         R"({"success": true, "event": [["raid01", "s", "raid", 1, 2, 10, 3, ""], ["rank_01", "s", "ranking", 1, 0, 10, 2, ""]]})",
+         [this] {
+             EXPECT_TRUE(showsText("更新されたデータがあります")) << driver.describeScreen();
+             EXPECT_EQ(GlobalConfig::sharedObject()->catalogVersion, 0);
          }},
         {"talk that is no object, events of 9 to 13 elements", "listEvent",
          R"({"success": true, "talk": ["a"], "event": [["raid_01", "s", "raid", 1, 2, 10, 0, "", [[100]]], ["rank_01", "s", "ranking", 1, 0, 10, 2, "", [], [], false, 7]]})",
