@@ -2,6 +2,7 @@
 // becomes a boss record, which the lists then read (gauge, reward mark, count-down).
 #include "battle/BossDat.h"
 #include "engine/Array.h"
+#include "engine/Ref.h"
 #include "script/util/TKSutil.h"
 
 #include <rapidjson/document.h>
@@ -28,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (bossTimerText(boss->secondsLeft(1700000000)).size() < 8) std::abort();
         (void)boss->plateFileName();
     }
+    // Records and parsed arrays are autoreleased; without a frame loop nobody else drains them.
+    engine::AutoreleasePool::drain();
     return 0;
 }

@@ -2,6 +2,7 @@
 // "event" array becomes an event record with its rewards, every element of "quest" a quest,
 // and the derived file names and bar shares must stay sane.
 #include "engine/Array.h"
+#include "engine/Ref.h"
 #include "records/EventDat.h"
 #include "script/util/TKSutil.h"
 #include "social/Quest.h"
@@ -35,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!(percent >= 0 && percent <= 100)) std::abort();
         }
     }
+    // Records and parsed arrays are autoreleased; without a frame loop nobody else drains them.
+    engine::AutoreleasePool::drain();
     return 0;
 }
