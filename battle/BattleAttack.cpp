@@ -159,9 +159,10 @@ void BattleLayer::attackAnimation(float delay, Avator* attacker, const std::stri
         int damage = battle::blowDamage(e, attacker->effectiveAttribute, target->attribute, noReduce, crit, target->buffs);
         if (side == Avator::kPlayerSide && target->scripted) damage = luaDamage(target.get(), damage, attacker->effectiveAttribute, false);
         damage = std::max(damage, 0);
-        if (side == Avator::kPlayerSide)
+        if (side == Avator::kPlayerSide) {
             attackDameges_.push_back(damage);
-        else
+            addBossDamage(*target, damage);
+        } else
             receiveDameges_.push_back(damage);
         target->projectedHp = battle::saturatedAdd(target->projectedHp, -damage);
         record.targets.push_back(target);

@@ -82,7 +82,8 @@ void BattleLayer::sendBattleData()
         report_->setInt("status", cleared_ ? 9 : 1);
         report_->setInt("use_sp_skill", skillUses_);
         report_->setInt("use_weapon_skill", weaponSkillUses_);
-        const bool judged = cleared_ && !bossDat_;
+        const bool judged = cleared_ && !bossMode();
+        addBossReportKeys(report_.get());
         std::vector<std::string> flags;
         if (judged) flags = judgeMissions();
         report_->setString("clearData", battle::clearDataText(results_, judged ? &flags : nullptr));
@@ -148,9 +149,15 @@ void BattleLayer::questDialogEnd()
         if (list != doc.MemberEnd() && list->value.IsArray())
             for (auto& text : list->value.GetArray())
                 if (text.IsString()) messages.push_back(text.GetString());
-        std::vector<RefPtr<Mission>>* missions = battleAreaMissions();
+        // A boss battle has no missions.
+        std::vector<RefPtr<Mission>>* missions = bossMode() ? nullptr : battleAreaMissions();
         BattleResult* window = BattleResult::show(messages, missions ? *missions : std::vector<RefPtr<Mission>>{},
                                                   [this] { returnStory(); });
+        if (auto score = doc.FindMember("bossResult"); score != doc.MemberEnd() && score->value.IsArray()) {
+            auto kind = doc.FindMember("bossResultType");
+            RefPtr<Array> entries(TKSutil::json2array(score->value));
+            window->setBossResult(entries.get(), kind != doc.MemberEnd() && kind->value.IsString() ? kind->value.GetString() : "");
+        }
         addChild(window, kResultZ);
         return;
     }
@@ -262,7 +269,7 @@ void BattleLayer::continueCall()
 
 void BattleLayer::continueAnswer(int answer)
 {
-    if (answer != 1) return sendBattleData();
+    if (answer != 1) return giveUp();
     if (GlobalConfig::sharedObject()->key < 5) {
         // Too few keys: the shop opens over the battle and the question comes back when it
         // closes (at once where no shop is installed). The shop is the battle's child, so it

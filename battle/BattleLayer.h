@@ -25,6 +25,7 @@ class Scene;
 class Sprite;
 class SpriteBatchNode;
 }
+class BossDat;
 class TextPlayInfo;
 
 // The quiz battle: the party fights the waves of one quest area. Each turn the player picks
@@ -127,6 +128,8 @@ public:
     void shopResult();
     void menuReturn(int answer);
     static void errorRestart();
+    // The help list chosen after a lost raid ("" = nobody asked); then the loss is reported.
+    void helpFriendSelected(const std::string& helpList);
 
     // Touches.
     bool touchBegan(engine::Touch* touch) override;
@@ -166,10 +169,24 @@ public:
     // The last "stageEnd" request body sent, as JSON (the same text on a resend).
     const std::string& lastReport() const { return reportJson_; }
     bool hardPending() const { return hardPending_; }
+    // Boss mode: a boss record and a reply that marked a raid or ranking boss battle.
+    bool bossMode() const;
+    bool isTogetherBoss() const { return togetherBoss_; }
+    bool isRaidBoss() const { return raidBoss_; }
+    // The damage dealt to the boss in this battle.
+    int bossDamage() const;
     // What the scripted enemies did ("ret".type of every successful call), in order.
     const std::vector<int>& scriptActions() const { return scriptActions_; }
 
 private:
+    // Boss mode (BattleBoss.cpp).
+    BossDat* bossRecord() const;
+    void takeBossRecord(engine::Ref* record);
+    void addBossStartKeys(engine::Dictionary* command) const;
+    void addBossDamage(const Avator& target, int damage);
+    void addBossReportKeys(engine::Dictionary* report) const;
+    // The player gave up after a wipe-out: a raid's finder may ask for help first.
+    void giveUp();
 
     void post(engine::Dictionary* command, void (BattleLayer::*handler)(engine::Ref*));
     static void showError(const std::string& message);

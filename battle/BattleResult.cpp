@@ -1,6 +1,7 @@
 #include "battle/BattleResult.h"
 
 #include "battle/BattleArea.h"
+#include "battle/BossResult.h"
 #include "battle/MissionWindow.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
@@ -22,6 +23,12 @@ BattleResult* BattleResult::show(std::vector<std::string> messages, std::vector<
     return result;
 }
 
+void BattleResult::setBossResult(Array* score, const std::string& kind)
+{
+    bossResult_ = score;
+    bossResultKind_ = kind;
+}
+
 void BattleResult::step()
 {
     if (next_ < messages_.size()) {
@@ -29,6 +36,20 @@ void BattleResult::step()
         RefPtr<BattleResult> hold(this);
         GDTAlert::show("", message, "ＯＫ", "", this,
                        [hold](Ref*) { hold->scheduleOnce("step", [raw = hold.get()](float) { raw->step(); }, kPause); });
+        return;
+    }
+    if (bossResult_ && !bossResultShown_) {
+        bossResultShown_ = true;
+        const Size w = Director::shared().winSize();
+        RefPtr<BattleResult> hold(this);
+        BossResult* window = BossResult::create([hold] { hold->scheduleOnce("finish", [raw = hold.get()](float) { raw->finish(); }, 0); },
+                                                bossResult_.get(), BossResult::kindOf(bossResultKind_));
+        window->setPosition({w.width / 2, w.height / 2});
+        // On the scene, not on this node: the window holds this node until it closes.
+        if (Scene* scene = Director::shared().runningScene())
+            scene->addChild(window, kMissionZOrder);
+        else
+            return finish();
         return;
     }
     if (!missions_.empty() && !missionsShown_) {

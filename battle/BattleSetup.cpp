@@ -96,7 +96,7 @@ Scene* BattleLayer::scene(Dictionary* params)
     if (params) {
         layer->partyIdx_ = params->getInt("partyIdx");
         layer->areaId_ = params->getString("areaId");
-        if (Ref* boss = params->get("bossDat")) layer->setBossDat(boss);
+        if (Ref* boss = params->get("bossDat")) layer->takeBossRecord(boss);
     }
     scene->addChild(TouchMarker::create(), TouchMarker::kZOrder, TouchMarker::kTag);
     scene->addChild(layer);
@@ -141,6 +141,7 @@ void BattleLayer::onEnterTransitionDidFinish()
     command->setInt("partyIdx", partyIdx_);
     Member* support = config->getExtraMember();
     command->setInt("extraMember", support && support->getAvator() ? support->getAvator()->id : 0);
+    addBossStartKeys(command.get());
     post(command.get(), &BattleLayer::battleDataResult);
 }
 

@@ -45,6 +45,7 @@ void BattleLayer::turnStartEffects()
                     if (fighter->scripted) d = luaDamage(fighter, d, 0, true);
                     if (d >= fighter->hp) d = fighter->hp - 1;
                     d = std::max(d, 0);
+                    addBossDamage(*fighter, d);
                     fighter->hpChange(-d);
                     showBuffEffect(fighter, buff);
                 }

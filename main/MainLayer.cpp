@@ -19,6 +19,7 @@
 #include "net/GdtHttpRequest.h"
 #include "state/GlobalConfig.h"
 #include "widgets/ErrorRestart.h"
+#include "widgets/PageCompletion.h"
 #include "widgets/PageLinks.h"
 
 #include <rapidjson/document.h>
@@ -42,6 +43,7 @@ void installMenuPresenter()
         if (MainLayer* layer = MainLayer::sharedObject()) layer->menuChange(number, params);
     });
     PageLinks::setPageChecker([](int number) { return PageRegistry::isRegistered(number); });
+    PageLinks::setMaker([](int number, Dictionary* params) { return PageRegistry::makePage(number, params); });
     PageLinks::setBadgeRefresher([] {
         MainLayer* layer = MainLayer::sharedObject();
         if (MainMenu* menu = layer ? layer->menu() : nullptr) menu->updatePresentCount();
@@ -234,6 +236,7 @@ void MainLayer::applyMenuEffect(int number)
 void MainLayer::finishChange()
 {
     if (auto* base = dynamic_cast<GDTPageBase*>(page_.get())) base->pageChangeComplete();
+    else if (auto* page = dynamic_cast<PageCompletion*>(page_.get())) page->pageChangeComplete();
     changing_ = false;
 }
 

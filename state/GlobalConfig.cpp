@@ -127,7 +127,9 @@ void GlobalConfig::updateUserInfo(const rapidjson::Value& reply)
     if (const Value* v = jsonMember(reply, "event"); v && v->IsArray()) {
         engine::Array* event = TKSutil::json2array(*v);
         // List replies carry an array of event entries under the same key; merge each.
-        if (event->at<engine::Array>(0)) {
+        if (event->count() == 0) {
+            // An empty list: no events, and certainly not one without a name.
+        } else if (event->at<engine::Array>(0)) {
             for (const auto& entry : *event)
                 if (auto* one = dynamic_cast<engine::Array*>(entry.get())) setEventDat(one);
         } else {
@@ -225,6 +227,8 @@ void GlobalConfig::talk(const std::string& key, const std::vector<std::string>& 
 void GlobalConfig::setEventDat(const engine::Array* entry)
 {
     engine::RefPtr<EventDat> incoming = EventDat::create(entry);
+    // The identifier names local files; an entry without a plain one is no event.
+    if (incoming->bannerFileName().empty()) return;
     for (auto& event : events) {
         if (event->eventId == incoming->eventId) {
             event->points = incoming->points;

@@ -21,7 +21,23 @@ std::function<bool(int)>& pageChecker()
     return installed;
 }
 
+Maker& maker()
+{
+    static Maker installed;
+    return installed;
+}
+
 } // namespace
+
+void setMaker(Maker next)
+{
+    maker() = std::move(next);
+}
+
+engine::Node* makePage(int number, engine::Dictionary* params)
+{
+    return maker() ? maker()(number, params) : nullptr;
+}
 
 void setSwitcher(Switcher next)
 {

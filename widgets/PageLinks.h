@@ -4,6 +4,7 @@
 
 namespace engine {
 class Dictionary;
+class Node;
 }
 
 // What a page of a screen folder asks of the main layer above it: another page, and the menu
@@ -19,6 +20,12 @@ void setBadgeRefresher(std::function<void()> refresher);
 void setPageChecker(std::function<bool(int number)> checker);
 
 void switchTo(int number, engine::Dictionary* params = nullptr);
+
+// A registered page or window made without switching to it (the event page adds the boss lists
+// as its own children); none when the number is not registered or nothing is installed.
+using Maker = std::function<engine::Node*(int number, engine::Dictionary* params)>;
+void setMaker(Maker maker);
+engine::Node* makePage(int number, engine::Dictionary* params = nullptr);
 void refreshMenuBadges();
 // False without a checker.
 bool hasPage(int number);

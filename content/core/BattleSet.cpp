@@ -372,8 +372,9 @@ std::string buildBattleCatalog(const std::string& sourceDir, const BattleSetInpu
     rapidjson::Value areas(rapidjson::kArrayType);
     std::set<int> used;
     std::set<std::string> built;
-    auto addArea = [&](const fs::path& file, bool test) {
-        const std::string at = (test ? "battles/test/" : "battles/") + file.filename().string();
+    // Boss areas stand on no map: only a boss battle of an event leads there.
+    auto addArea = [&](const fs::path& file, bool test, bool boss = false) {
+        const std::string at = (test ? "battles/test/" : boss ? "battles/boss/" : "battles/") + file.filename().string();
         rapidjson::Document source = parse(readSource(file.string()), at);
         if (!source.IsObject() || !source.HasMember("areaId") || !source["areaId"].IsString())
             throw ContentError(at + ": an object with its \"areaId\"");
@@ -382,8 +383,10 @@ std::string buildBattleCatalog(const std::string& sourceDir, const BattleSetInpu
             throw ContentError(at + ": the file is named after its area, " + areaId + ".json");
         if (!built.insert(areaId).second)
             throw ContentError(at + ": area " + areaId + " is made twice");
-        MapArea place{"Test", {}, false, {}};
-        if (!test) {
+        MapArea place{test ? "Test" : "Boss", {}, false, {}};
+        if (boss) {
+            if (mapAreas.count(areaId)) throw ContentError(at + ": a boss area may not stand on a quest map");
+        } else if (!test) {
             auto it = mapAreas.find(areaId);
             if (it == mapAreas.end())
                 throw ContentError(at + ": no quest map has a battle area " + areaId);
@@ -448,6 +451,8 @@ std::string buildBattleCatalog(const std::string& sourceDir, const BattleSetInpu
         addArea(file, false);
     for (const fs::path& file : filesIn(sourceDir + "/battles/test", ".json"))
         addArea(file, true);
+    for (const fs::path& file : filesIn(sourceDir + "/battles/boss", ".json"))
+        addArea(file, false, true);
     for (auto& [areaId, place] : mapAreas)
         if (!built.count(areaId))
             throw ContentError("battles/: the battle area " + areaId + " of story_" + place.map + ".dat has no battle");

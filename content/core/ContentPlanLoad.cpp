@@ -2,6 +2,7 @@
 
 #include "content/core/BattleSet.h"
 #include "content/core/ContentError.h"
+#include "content/core/EventSet.h"
 #include "content/core/FramePainter.h"
 #include "content/core/TutorialPages.h"
 #include "content/core/SafeName.h"
@@ -196,6 +197,11 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
         if (s.set.empty() || s.set == kMainSet)
             battleInputs.sounds.insert(s.spec.name);
     plan.battles_ = buildBattleCatalog(sourceDir, battleInputs);
+
+    plan.events_ = readSource(sourceDir + "/events.json");
+    for (PictureEntry& banner : checkEvents(plan.events_, plan.maps_, pictureNames))
+        if (pictureNames.insert(banner.name).second)
+            plan.manifest_.pictures.push_back(std::move(banner));
 
     plan.album_ = readSource(sourceDir + "/album.json");
     for (const std::string& picture : checkAlbum(plan.album_, plan.scriptSets_))

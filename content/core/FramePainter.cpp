@@ -1,5 +1,7 @@
 #include "content/core/FramePainter.h"
 
+#include "content/core/EventBanner.h"
+
 #include "content/core/LotteryPictures.h"
 #include "content/core/SkillPictures.h"
 
@@ -416,6 +418,8 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintWeaponPicture(c, name);
     } else if (kind == "blade") {
         paintWeaponAttachment(c, name, roleColor(name));
+    } else if (kind == "banner" && style.find(".event.") != std::string::npos) {
+        paintEventBanner(c, text, style, caption);
     } else if (kind == "banner") {
         float w = width, h = height;
         Rgba base = roleColor(name);

@@ -161,6 +161,7 @@ void ContentPlan::buildJobs()
     textJob({inSet("GDT_weapon.json")}, {master_.weaponJson});
     textJob({inSet("GDT_album.json")}, {album_});
     textJob({std::string(kServerRoot) + "battles.json"}, {battles_});
+    textJob({std::string(kServerRoot) + "events.json"}, {events_});
     textJob({inSet("GDT_setting.json")}, {"{\n    \"gachaBackground\": \"gacha_bg.png\"\n}\n"});
 
     for (const auto& [name, text] : maps_)

@@ -79,6 +79,7 @@ private:
     std::vector<std::pair<std::string, std::string>> maps_; // quest map file name, text
     std::string album_;
     std::string battles_; // the server's battle catalog
+    std::string events_;  // the server's event catalog
     std::map<std::string, std::vector<std::string>> setFiles_; // set → names inside serve/<set>/, for its version.dat
 };
 

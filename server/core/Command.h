@@ -72,6 +72,8 @@ void registerEquipCommands(CommandTable& table);
 void registerBattleCommands(CommandTable& table);
 void registerStoryCommands(CommandTable& table);
 void registerSocialCommands(CommandTable& table);
+void registerEventCommands(CommandTable& table);
+void registerBossCommands(CommandTable& table);
 
 // Every command this server knows.
 CommandTable makeCommandTable();

@@ -24,6 +24,8 @@ CommandTable makeCommandTable() {
     registerBattleCommands(table);
     registerStoryCommands(table);
     registerSocialCommands(table);
+    registerEventCommands(table);
+    registerBossCommands(table);
     return table;
 }
 

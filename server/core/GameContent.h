@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/core/BattleCatalog.h"
+#include "server/core/EventCatalog.h"
 #include "server/core/QuestMaps.h"
 
 namespace server {
@@ -10,6 +11,7 @@ namespace server {
 struct GameContent {
     BattleCatalog battles;
     QuestMaps maps; // the quest map files of the set, for the story areas
+    EventCatalog events; // the running events, their talk pictures, the quests
     bool testControl = false;
 };
 

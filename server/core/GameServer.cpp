@@ -70,6 +70,7 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)) {
         gameContent_->battles = BattleCatalog::load(battles, options_.contentDir / "GDT");
     }
     gameContent_->maps = QuestMaps::load(options_.contentDir / "GDT");
+    gameContent_->events = EventCatalog::load(defaultEventCatalog(options_.contentDir));
     api_ = std::make_unique<GameApi>(*store_, *secret_, *starter_, *gameContent_);
     content_ = std::make_unique<ContentFiles>(options_.contentDir, options_.infoFile);
     faults_ = std::make_unique<FaultInjector>();

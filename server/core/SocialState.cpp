@@ -38,7 +38,8 @@ rapidjson::Value parsed(const std::string& json, Allocator& allocator, size_t le
     return value;
 }
 
-// The leader of the other player's main party with the weapon it carries; empty without one.
+} // namespace
+
 rapidjson::Value supportCharacter(Session& db, int64_t accountId, Allocator& allocator) {
     const Rows leader = db.query(
         "SELECT a.id, a.record FROM party_slots s JOIN accounts c ON c.id = s.account_id "
@@ -60,6 +61,8 @@ rapidjson::Value supportCharacter(Session& db, int64_t accountId, Allocator& all
     }
     return avator;
 }
+
+namespace {
 
 // Another player as a member array: friend code, name, friend flag, seconds since the last
 // login, support character, organization, member number (the friend code again).

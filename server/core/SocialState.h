@@ -27,6 +27,8 @@ inline constexpr int64_t kMaxFriends = 50;
 // "friends" (friends, requests sent, requests received, last search result), "thread" and
 // "items".
 rapidjson::Value friendLists(Session& db, const Account& account, rapidjson::Document::AllocatorType& allocator);
+// The leader of a player's main party with the weapon it carries (27 elements); empty without one.
+rapidjson::Value supportCharacter(Session& db, int64_t accountId, rapidjson::Document::AllocatorType& allocator);
 rapidjson::Value threadList(Session& db, const Account& account, rapidjson::Document::AllocatorType& allocator);
 
 struct StarterKit;

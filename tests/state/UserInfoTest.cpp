@@ -138,6 +138,15 @@ TEST_F(UserInfoTest, EventsMergeByIdentifier)
     EXPECT_EQ(config.events[1]->eventId, "ev2");
 }
 
+TEST_F(UserInfoTest, EventEntriesWithoutAPlainIdentifierAreNoEvents)
+{
+    for (const char* reply : {R"({"event":[]})", R"({"event":["","s","raid"]})", R"({"event":["../x","s","raid"]})",
+                              R"({"event":[["a/b","s","raid"],"junk",[7],["ev3","s","raid",1,2,10,5,""]]})"})
+        apply(reply);
+    ASSERT_EQ(config.events.size(), 1u);
+    EXPECT_EQ(config.events[0]->eventId, "ev3");
+}
+
 TEST_F(UserInfoTest, StaminaAtTheBoundaries)
 {
     config.lastUseStamina = static_cast<uint32_t>(now);

@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include "net/envelope/Envelope.h"
+#include "server/core/BossBattles.h"
 #include "server/core/Command.h"
 #include "server/core/Experience.h"
 #include "server/core/FriendRequests.h"
@@ -56,7 +57,7 @@ std::string clearFlag(const BattleArea& area) { return area.map + "_" + area.are
 // area, or one of them cleared) and unlocked. Test battles open only under the test switch.
 const BattleArea& reachableArea(CommandContext& ctx, const std::string& areaId) {
     const BattleArea* area = ctx.content.battles.area(areaId);
-    if (!area || (area->hostile && !ctx.content.testControl)) throw CommandFailure(kNoArea);
+    if (!area || (area->hostile && !ctx.content.testControl) || area->map == kBossMap) throw CommandFailure(kNoArea);
     if (area->hostile) return *area;
     if (!area->previous.empty()) {
         bool shown = false;
@@ -107,7 +108,8 @@ rapidjson::Value handOut(CommandContext& ctx, HandedOut& handed, const std::vect
 }
 
 void battleStart(CommandContext& ctx) {
-    const BattleArea& area = reachableArea(ctx, requireString(ctx.request, "areaId"));
+    const auto boss = startBossBattle(ctx);
+    const BattleArea& area = boss ? *boss->area : reachableArea(ctx, requireString(ctx.request, "areaId"));
     const int64_t partyIdx = requireInteger(ctx.request, "partyIdx", 0, 2);
     const int64_t extraMember = requireInteger(ctx.request, "extraMember", 0, kMaxId);
 
@@ -137,6 +139,7 @@ void battleStart(CommandContext& ctx) {
         {ctx.account.rowId, area.areaId, partyIdx, extraMember, supportMember, nextNormal, nextHard, handed.text(), now()});
     const int64_t battleId = inserted[0].integer(0);
     if (battleId > kMaxId) throw ServerError("battle numbers have run past the client's integer range");
+    if (boss) recordBossBattle(ctx, battleId, *boss);
 
     writeUserInfo(ctx.db, ctx.account, ctx.reply);
     ctx.reply.AddMember("battleDat", parsed(area.battleDat, allocator), allocator);
@@ -370,6 +373,7 @@ void stageEnd(CommandContext& ctx) {
                        {ctx.account.rowId, flag});
         }
     }
+    endBossBattle(ctx, battle->id, *area, cleared);
     addResult(ctx, result);
 }
 
