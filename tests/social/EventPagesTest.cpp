@@ -296,12 +296,12 @@ TEST_F(EventPagesTest, QuestsShowProgressAndTheFlipButtonSwitchesLists)
     ASSERT_TRUE(settles([&] { return page->isReady(); }));
     EXPECT_EQ(page->mode(), PageQuest::kDaily);
     EXPECT_TRUE(showsText("今日バトルに3回勝利しよう")) << driver.describeScreen();
-    EXPECT_FALSE(driver.isTextVisible("キャラクターを10人集めよう"));
+    EXPECT_FALSE(driver.isTextVisible("武器を10本集めよう"));
 
     ASSERT_TRUE(driver.tapFrame("quest_dairy.png"));
     ASSERT_TRUE(settles([&] { return page->mode() == PageQuest::kNormal; }));
     driver.advanceTime(0.5);
-    EXPECT_TRUE(driver.isTextVisible("キャラクターを10人集めよう")) << driver.describeScreen();
+    EXPECT_TRUE(driver.isTextVisible("武器を10本集めよう")) << driver.describeScreen();
     EXPECT_FALSE(driver.isTextVisible("今日バトルに3回勝利しよう"));
     Node* row = page->list()->childByTag(0);
     ASSERT_NE(row, nullptr);
