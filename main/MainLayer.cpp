@@ -98,6 +98,8 @@ void MainLayer::onEnterTransitionDidFinish()
 void MainLayer::onExit()
 {
     NotificationCenter::shared().removeAllObservers(this);
+    // A switch cut short by leaving the scene is nothing left to wait for.
+    switchBusy_.release();
     Layer::onExit();
 }
 
@@ -186,6 +188,7 @@ void MainLayer::menuChange(int number, Dictionary* params)
     applyMenuEffect(number);
 
     changing_ = true;
+    switchBusy_ = IdlingResources::busy("page change");
     previousNumber_ = currentNumber_;
     previousParams_ = std::move(currentParams_);
     currentNumber_ = number;
@@ -238,6 +241,7 @@ void MainLayer::finishChange()
     if (auto* base = dynamic_cast<GDTPageBase*>(page_.get())) base->pageChangeComplete();
     else if (auto* page = dynamic_cast<PageCompletion*>(page_.get())) page->pageChangeComplete();
     changing_ = false;
+    switchBusy_.release();
 }
 
 void MainLayer::menuFullView(bool visible)

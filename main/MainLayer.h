@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Dictionary.h"
+#include "engine/IdlingResources.h"
 #include "engine/Layer.h"
 #include "engine/Ref.h"
 
@@ -100,6 +101,8 @@ private:
     engine::RefPtr<engine::Dictionary> previousParams_;
     bool login_ = false;
     bool changing_ = false;
+    // Held through the cross-fade, so scripted taps wait for the new page instead of hitting the old one.
+    engine::IdlingResources::Busy switchBusy_;
     MainMenu* menu_ = nullptr;
     engine::RefPtr<engine::Node> page_;
     // The page fading in while a switch runs.
