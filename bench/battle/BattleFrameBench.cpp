@@ -90,6 +90,8 @@ struct Stage {
         for (Node* child : scene->children())
             if (auto* battle = dynamic_cast<BattleLayer*>(child)) layer = battle;
         layer->startWithReply(reply());
+        // The scripted player never meets a bout of its own; the overlay variant shows one.
+        layer->setBoutChance(0);
         Director::shared().runWithScene(scene);
     }
 
@@ -156,10 +158,13 @@ Stage& stage()
     return instance;
 }
 
-// Argument 1: the logic step and the drawing traversal; 0: the logic step alone.
+// First argument 1: the logic step and the drawing traversal; 0: the logic step alone.
+// Second argument: what runs over the battle: 0 nothing, 1 the bout window ("counting" is the
+// share of frames in which its tally counts up), 2 a party member's skill cut-in.
 void BM_BattleFrame(benchmark::State& state)
 {
     const bool draw = state.range(0) != 0;
+    const int overlay = static_cast<int>(state.range(1));
     Stage& s = stage();
     if (!s.layer) {
         state.SkipWithError("no sample content");
@@ -167,59 +172,30 @@ void BM_BattleFrame(benchmark::State& state)
     }
     // Into the battle: the wave title and the walk-in.
     for (int i = 0; i < 300; ++i) s.frame(draw);
-    int answering = 0, attacking = 0;
+    int answering = 0, attacking = 0, counting = 0, cutIns = 0;
     for (auto _ : state) {
+        if (overlay == 1) counting += s.bout();
+        if (overlay == 2) {
+            cutIns += !s.cutInRunning;
+            s.cutIn();
+        }
         s.frame(draw);
         const int battleState = s.layer->state();
         answering += battleState == BattleLayer::kAnswering;
         attacking += battleState == BattleLayer::kPartyAttack || battleState == BattleLayer::kEnemyAttack;
     }
+    if (s.boutWindow) s.boutWindow->removeFromParent();
     state.counters["answering"] = benchmark::Counter(answering, benchmark::Counter::kAvgIterations);
     state.counters["attacking"] = benchmark::Counter(attacking, benchmark::Counter::kAvgIterations);
+    if (overlay == 1) state.counters["counting"] = benchmark::Counter(counting, benchmark::Counter::kAvgIterations);
+    if (overlay == 2) state.counters["cut_ins"] = cutIns;
     state.counters["drawn"] = draw && s.harness.drawing() ? 1 : 0;
 }
-BENCHMARK(BM_BattleFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-
-// The same frame with the bout window over it; "counting" is the share of frames in which its
-// tally counts up.
-void BM_BattleFrameBout(benchmark::State& state)
-{
-    const bool draw = state.range(0) != 0;
-    Stage& s = stage();
-    if (!s.layer) {
-        state.SkipWithError("no sample content");
-        return;
-    }
-    for (int i = 0; i < 300; ++i) s.frame(draw);
-    int counting = 0;
-    for (auto _ : state) {
-        counting += s.bout();
-        s.frame(draw);
-    }
-    if (s.boutWindow) s.boutWindow->removeFromParent();
-    state.counters["counting"] = benchmark::Counter(counting, benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_BattleFrameBout)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-
-// The same frame with a party member's skill cut-in over it, for ever.
-void BM_BattleFrameCutIn(benchmark::State& state)
-{
-    const bool draw = state.range(0) != 0;
-    Stage& s = stage();
-    if (!s.layer) {
-        state.SkipWithError("no sample content");
-        return;
-    }
-    for (int i = 0; i < 300; ++i) s.frame(draw);
-    int cutIns = 0;
-    for (auto _ : state) {
-        cutIns += !s.cutInRunning;
-        s.cutIn();
-        s.frame(draw);
-    }
-    state.counters["cut_ins"] = cutIns;
-}
-BENCHMARK(BM_BattleFrameCutIn)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_BattleFrame)
+    ->ArgNames({"draw", "overlay"})
+    ->ArgsProduct({{1, 0}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000);
 
 } // namespace
 
