@@ -1,7 +1,7 @@
 #include "battle/BattleLayer.h"
 
 #include "battle/BattleMenu.h"
-#include "battle/BattleReply.h"
+#include "net/ApiReply.h"
 #include "battle/TextPlayInfo.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -96,7 +96,7 @@ void BattleLayer::quizDataResult(Ref* result)
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
     rapidjson::Document doc;
     std::string message;
-    if (!battle::readReply(result, doc, message)) return showError(message);
+    if (!ApiReply::read(result, doc, message)) return showError(message);
     auto quizData = doc.FindMember("quizData");
     // A reply without questions answers the bout's request for majority questions.
     if (quizData == doc.MemberEnd()) return majorityResult(doc);

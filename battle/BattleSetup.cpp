@@ -1,7 +1,7 @@
 #include "battle/BattleLayer.h"
 
 #include "battle/BattleArea.h"
-#include "battle/BattleReply.h"
+#include "net/ApiReply.h"
 #include "battle/BattleStatus.h"
 #include "battle/TextPlayInfo.h"
 #include "battle/TouchMarker.h"
@@ -206,7 +206,7 @@ void BattleLayer::battleDataResult(Ref* result)
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
     rapidjson::Document doc;
     std::string message;
-    if (!battle::readReply(result, doc, message)) return showError(message);
+    if (!ApiReply::read(result, doc, message)) return showError(message);
     auto battleDat = doc.FindMember("battleDat");
     auto battleId = doc.FindMember("battleId");
     // Without its data, an id to report under and a party there is no battle to fight.

@@ -11,19 +11,9 @@
 namespace servertest {
 namespace {
 
-class AccountCommands : public ::testing::TestWithParam<StoreKind> {
+class AccountCommands : public CommandTest {
 protected:
-    ServerTest env{GetParam()};
-    std::unique_ptr<RunningServer> server = std::make_unique<RunningServer>(env.options());
-
-    std::string newAccount() {
-        auto reply = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
-        EXPECT_TRUE(reply["success"].IsTrue());
-        return reply["userId"].GetString();
-    }
-    std::string request(const std::string& mode, const std::string& userId, const std::string& extra = "") {
-        return R"({"mode": ")" + mode + R"(", "userId": ")" + userId + "\"" + extra + "}";
-    }
+    void SetUp() override { server = std::make_unique<RunningServer>(env.options()); }
 };
 
 TEST_P(AccountCommands, FirstLoginCreatesAnAccountWithTheStarterKit) {

@@ -31,14 +31,14 @@ const char* const kEquipWeapons = R"({
     "104": [104, 104, 0, 1, 45, 25, 0, 4, "wp_axe_001", "戦斧", 12, 20, "attack_slash_02", "move", 0, 0, 50, 0, 8, [], [], "se_melee_chop_1.mp3", 0]
 })";
 
-class EquipCommands : public ::testing::TestWithParam<StoreKind> {
+class EquipCommands : public PlayerTest {
 protected:
     void SetUp() override {
         writeFile(env.content.starterFile, kEquipStarter);
         writeFile(env.content.contentDir / "GDT" / "GDT_avator.json", kEquipAvators);
         writeFile(env.content.contentDir / "GDT" / "GDT_weapon.json", kEquipWeapons);
         server = std::make_unique<RunningServer>(env.options());
-        auto reply = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
+        auto reply = firstLogin();
         ASSERT_TRUE(reply["success"].IsTrue());
         userId = reply["userId"].GetString();
         for (const auto& a : reply["avators"].GetArray()) avators.push_back(a[0].GetInt());
@@ -50,25 +50,12 @@ protected:
         ASSERT_EQ(skins.size(), 2u);
         ASSERT_EQ(accessories.size(), 2u);
     }
-    rapidjson::Document send(const std::string& mode, const std::string& fields, const std::string& who = "") {
-        return call(*server, R"({"mode": ")" + mode + R"(", "userId": ")" + (who.empty() ? userId : who) + "\", " + fields + "}");
-    }
-    rapidjson::Document home() { return send("home", R"("token": "", "osType": "Android")"); }
-    static const rapidjson::Value& record(const rapidjson::Value& list, int id) {
-        for (const auto& r : list.GetArray())
-            if (r[0].GetInt() == id) return r;
-        static const rapidjson::Value none;
-        return none;
-    }
     static int carried(const rapidjson::Value& avator) { return avator[22].Empty() ? -1 : avator[22][0].GetInt(); }
     static int worn(const rapidjson::Value& avator) { return avator[25].Empty() ? -1 : avator[25][1].GetInt(); }
     std::string equip(int avator, int weapon) {
         return R"("avatorId": )" + std::to_string(avator) + R"(, "weaponId": )" + std::to_string(weapon);
     }
 
-    ServerTest env{GetParam()};
-    std::unique_ptr<RunningServer> server;
-    std::string userId;
     std::vector<int> avators, weapons, skins, accessories;
 };
 
@@ -122,7 +109,7 @@ TEST_P(EquipCommands, AnAccessoryIsWornByOneCharacter) {
 
 TEST_P(EquipCommands, RefusalsChangeNothing) {
     // A second player whose ids must not be reachable from the first.
-    auto other = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
+    auto other = firstLogin();
     ASSERT_TRUE(other["success"].IsTrue());
     const std::string a0 = std::to_string(avators[0]), a2 = std::to_string(avators[2]);
     const std::string foreignAvator = std::to_string(other["avators"][0][0].GetInt());

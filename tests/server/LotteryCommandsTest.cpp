@@ -16,26 +16,15 @@ std::string sampleServe() { return (testsupport::sampleContentDir() / "serve").s
 
 // The sample content's lotteries, with test controls (and so the test lotteries) on.
 server::ServerOptions lotteryOptions(const ServerTest& env, std::optional<uint64_t> seed) {
-    auto options = env.options();
-    options.contentDir = sampleServe();
-    options.starterFile = std::filesystem::path(GDT_SERVER_DATA) / "starter.json";
+    auto options = sampleOptions(env);
     options.seed = seed;
     return options;
 }
 
-class LotteryCommands : public ::testing::TestWithParam<StoreKind> {
+class LotteryCommands : public CommandTest {
 protected:
-    ServerTest env{GetParam()};
-    std::unique_ptr<RunningServer> server = std::make_unique<RunningServer>(lotteryOptions(env, 7));
+    void SetUp() override { server = std::make_unique<RunningServer>(lotteryOptions(env, 7)); }
 
-    std::string newAccount() {
-        auto reply = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
-        EXPECT_TRUE(reply["success"].IsTrue());
-        return reply["userId"].GetString();
-    }
-    rapidjson::Document command(const std::string& mode, const std::string& userId, const std::string& extra = "") {
-        return call(*server, R"({"mode": ")" + mode + R"(", "userId": ")" + userId + "\"" + extra + "}");
-    }
     rapidjson::Document draw(const std::string& userId, const std::string& name, int type) {
         return command("gachaStart", userId, R"(, "name": ")" + name + R"(", "type": )" + std::to_string(type));
     }

@@ -20,13 +20,13 @@ const char* const kGrowthWeapons = R"({
     "104": [104, 104, 0, 1, 45, 25, 0, 2, "wp_axe_001", "戦斧", 12, 20, "attack_slash_02", "move", 0, 0, 50, 0, 8, [], [["combo", 5, "damegeUp", 25], ["memberDamegeUp", 15, 5], null], "se_melee_chop_1.mp3", 0]
 })";
 
-class PartyCommands : public ::testing::TestWithParam<StoreKind> {
+class PartyCommands : public PlayerTest {
 protected:
     void SetUp() override {
         writeFile(env.content.starterFile, kGrowthStarter);
         writeFile(env.content.contentDir / "GDT" / "GDT_weapon.json", kGrowthWeapons);
         server = std::make_unique<RunningServer>(env.options());
-        auto reply = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
+        auto reply = firstLogin();
         ASSERT_TRUE(reply["success"].IsTrue());
         userId = reply["userId"].GetString();
         for (const auto& a : reply["avators"].GetArray()) avatorIds.push_back(a[0].GetInt());
@@ -34,23 +34,10 @@ protected:
         ASSERT_EQ(avatorIds.size(), 3u);
         ASSERT_EQ(weaponIds.size(), 3u);
     }
-    rapidjson::Document send(const std::string& mode, const std::string& fields, const std::string& who = "") {
-        return call(*server, R"({"mode": ")" + mode + R"(", "userId": ")" + (who.empty() ? userId : who) + "\", " + fields + "}");
-    }
-    rapidjson::Document home() { return send("home", R"("token": "", "osType": "Android")"); }
-    static const rapidjson::Value& record(const rapidjson::Value& list, int id) {
-        for (const auto& r : list.GetArray())
-            if (r[0].GetInt() == id) return r;
-        static const rapidjson::Value none;
-        return none;
-    }
     std::string target(const char* type, int id) {
         return std::string(R"("targetType": ")") + type + R"(", "targetId": )" + std::to_string(id);
     }
 
-    ServerTest env{GetParam()};
-    std::unique_ptr<RunningServer> server;
-    std::string userId;
     std::vector<int> avatorIds, weaponIds;
 };
 
@@ -85,7 +72,7 @@ TEST_P(PartyCommands, TrainingAddsExperienceAndRecomputesTheStatus) {
 
 TEST_P(PartyCommands, RefusedTrainingAndAwakeningChangeNothing) {
     const int fresh = avatorIds[0], top = avatorIds[1], awakened = avatorIds[2];
-    rapidjson::Document other = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
+    rapidjson::Document other = firstLogin();
     const std::string stranger = other["userId"].GetString();
     const std::string cases[] = {
         target("avator", fresh) + R"(, "payType": "ring", "ring": 0)",
@@ -145,7 +132,7 @@ TEST_P(PartyCommands, AwakeningCostsRainbowRingsByRarity) {
 TEST_P(PartyCommands, PartyChangeStoresTwelveOwnedSlots) {
     const std::string a = std::to_string(avatorIds[0]), b = std::to_string(avatorIds[1]), c = std::to_string(avatorIds[2]);
     const auto before = home();
-    rapidjson::Document other = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
+    rapidjson::Document other = firstLogin();
     const std::string foreign = std::to_string(other["avators"][0][0].GetInt());
     const std::string refused[] = {
         R"("memberIds": [)" + a + R"(, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0], "mainParty": 0)",

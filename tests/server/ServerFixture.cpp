@@ -116,4 +116,52 @@ server::ServerOptions ServerTest::options() const {
     return options;
 }
 
+server::ServerOptions sampleOptions(const ServerTest& env, bool testControl) {
+    server::ServerOptions options = env.options();
+    options.contentDir = testsupport::sampleContentDir() / "serve";
+    options.starterFile = server::ServerOptions().starterFile;
+    options.testControl = testControl;
+    return options;
+}
+
+std::string request(const std::string& mode, const std::string& userId, const std::string& extra) {
+    return R"({"mode": ")" + mode + R"(", "userId": ")" + userId + "\"" + extra + "}";
+}
+
+std::string request(const std::string& mode, const std::string& userId, const Fields& fields) {
+    std::string extra;
+    for (const auto& [key, value] : fields) extra += ", \"" + key + "\": " + value;
+    return request(mode, userId, extra);
+}
+
+std::string quoted(const std::string& text) {
+    rapidjson::Value value(rapidjson::StringRef(text.c_str(), text.size()));
+    return envelope::writeCompactJson(value);
+}
+
+namespace {
+
+bool succeeded(const rapidjson::Value& reply) { return reply.HasMember("success") && reply["success"].IsTrue(); }
+
+} // namespace
+
+rapidjson::Document firstLoginAt(const std::string& apiUrl) {
+    auto reply = callUrl(apiUrl, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
+    EXPECT_TRUE(succeeded(reply) && reply.HasMember("userId") && reply["userId"].IsString())
+        << envelope::writeCompactJson(reply);
+    return reply;
+}
+
+std::string newAccountAt(const std::string& apiUrl) {
+    const auto reply = firstLoginAt(apiUrl);
+    return reply.HasMember("userId") && reply["userId"].IsString() ? reply["userId"].GetString() : "";
+}
+
+const rapidjson::Value& record(const rapidjson::Value& list, int id) {
+    for (const auto& r : list.GetArray())
+        if (r[0].GetInt() == id) return r;
+    static const rapidjson::Value none;
+    return none;
+}
+
 } // namespace servertest

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -87,6 +89,60 @@ public:
     TempDir dir;
     ContentFixture content{dir.path()};
     std::unique_ptr<TestDatabase> database; // with StoreKind::Postgres
+};
+
+// The sample content's battles, maps and lotteries with the server's own starter kit.
+server::ServerOptions sampleOptions(const ServerTest& env, bool testControl = true);
+
+// Members of a command after "mode" and "userId": name and value as JSON text ("\"Bras_0001\"", "0").
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The JSON text of one command. `extra` is written into the object as it stands, so it is empty
+// or starts with a comma: R"(, "name": "たろう")".
+std::string request(const std::string& mode, const std::string& userId, const std::string& extra = "");
+std::string request(const std::string& mode, const std::string& userId, const Fields& fields);
+
+// `text` as a JSON string, as the client carries JSON texts ("clearData") inside a command.
+std::string quoted(const std::string& text);
+
+// A first login at this "/gdt" address, as a new client sends it: the new account's reply with
+// the starter kit. Fails the test unless it succeeded.
+rapidjson::Document firstLoginAt(const std::string& apiUrl);
+// The new account's userId ("" when the login failed).
+std::string newAccountAt(const std::string& apiUrl);
+
+// The record of a list ("avators", "weapons") whose first element is `id`; null when none is.
+const rapidjson::Value& record(const rapidjson::Value& list, int id);
+
+// A command test, run once for each store (instantiate with kEveryStore). The test starts
+// `server` itself, since many write their content first.
+class CommandTest : public ::testing::TestWithParam<StoreKind> {
+protected:
+    rapidjson::Document firstLogin() const { return firstLoginAt(apiUrl()); }
+    std::string newAccount() const { return newAccountAt(apiUrl()); }
+    rapidjson::Document command(const std::string& mode, const std::string& userId,
+                                const std::string& extra = "") const {
+        return call(*server, request(mode, userId, extra));
+    }
+    rapidjson::Document command(const std::string& mode, const std::string& userId, const Fields& fields) const {
+        return call(*server, request(mode, userId, fields));
+    }
+    std::string apiUrl() const { return server->url("/gdt"); }
+
+    ServerTest env{GetParam()};
+    std::unique_ptr<RunningServer> server;
+};
+
+// A command test around one player, the first login's account.
+class PlayerTest : public CommandTest {
+protected:
+    // A command of the player, or of `who`; `fields` are the further members without a leading comma.
+    rapidjson::Document send(const std::string& mode, const std::string& fields, const std::string& who = "") const {
+        return command(mode, who.empty() ? userId : who, ", " + fields);
+    }
+    rapidjson::Document home() const { return send("home", R"("token": "", "osType": "Android")"); }
+
+    std::string userId;
 };
 
 } // namespace servertest

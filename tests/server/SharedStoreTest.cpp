@@ -22,10 +22,6 @@ namespace {
 
 using testsupport::ServerProcess;
 
-std::string request(const std::string& mode, const std::string& userId, const std::string& extra = "") {
-    return R"({"mode": ")" + mode + R"(", "userId": ")" + userId + "\"" + extra + "}";
-}
-
 class TwoInstances : public ::testing::Test {
 protected:
     ServerTest env{StoreKind::Postgres};
@@ -45,11 +41,7 @@ protected:
         EXPECT_TRUE(server->running()) << server->error();
         return server;
     }
-    std::string newAccount(const ServerProcess& server) {
-        auto reply = callUrl(server.url("/gdt"), request("login", ""));
-        EXPECT_TRUE(reply["success"].IsTrue());
-        return reply.HasMember("userId") ? reply["userId"].GetString() : "";
-    }
+    static std::string newAccount(const ServerProcess& server) { return newAccountAt(server.url("/gdt")); }
 };
 
 TEST_F(TwoInstances, OneAccountsCommandsAlternateBetweenThem) {

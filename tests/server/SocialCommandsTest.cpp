@@ -10,23 +10,25 @@
 namespace servertest {
 namespace {
 
-class SocialCommands : public ::testing::TestWithParam<StoreKind> {
+class SocialCommands : public CommandTest {
 protected:
-    ServerTest env{GetParam()};
-    std::unique_ptr<RunningServer> server = std::make_unique<RunningServer>(env.options());
-    std::unique_ptr<server::Store> store = server::openStore(env.options().databaseUrl, env.options().dataDir.string());
+    void SetUp() override {
+        server = std::make_unique<RunningServer>(env.options());
+        store = server::openStore(env.options().databaseUrl, env.options().dataDir.string());
+    }
+    std::unique_ptr<server::Store> store;
 
     struct Player {
         std::string userId;
         int64_t friendId = 0;
     };
     Player newPlayer() {
-        auto reply = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
-        EXPECT_TRUE(reply["success"].IsTrue());
+        auto reply = firstLogin();
         return {reply["userId"].GetString(), reply["friendId"].GetInt64()};
     }
+    using CommandTest::command;
     rapidjson::Document command(const std::string& mode, const Player& player, const std::string& extra = "") {
-        return call(*server, R"({"mode": ")" + mode + R"(", "userId": ")" + player.userId + "\"" + extra + "}");
+        return command(mode, player.userId, extra);
     }
     rapidjson::Document friendMaster(const Player& player, const std::string& status, const std::string& key,
                                      int64_t value) {
@@ -272,7 +274,7 @@ TEST_P(SeededStarter, NewPlayersFindSampleFriendsAndSupportThreads) {
         "supportThreads": [{"title": "未読", "unread": true, "messages": ["一", "二"]},
                            {"title": "既読", "messages": ["三"]}]})");
     RunningServer server(options);
-    auto reply = call(server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
+    auto reply = firstLoginAt(server.url("/gdt"));
     ASSERT_TRUE(reply["success"].IsTrue());
     const char* names[] = {"ともだち", "申請先", "申請者", "検索結果"};
     for (rapidjson::SizeType k = 0; k < 4; ++k) {

@@ -8,21 +8,13 @@
 namespace servertest {
 namespace {
 
-class StoryCommands : public ::testing::TestWithParam<StoreKind> {
+class StoryCommands : public CommandTest {
 protected:
-    ServerTest env{GetParam()};
-    std::unique_ptr<RunningServer> server = std::make_unique<RunningServer>(sampleOptions());
-
     // The sample quest maps, the server's own starter kit and the test switch.
-    server::ServerOptions sampleOptions() {
-        server::ServerOptions options = env.options();
-        options.contentDir = testsupport::sampleContentDir() / "serve";
-        options.starterFile = server::ServerOptions().starterFile;
-        options.testControl = true;
-        return options;
-    }
+    void SetUp() override { server = std::make_unique<RunningServer>(sampleOptions(env)); }
+
     rapidjson::Document state(const std::string& userId, const std::string& fields) {
-        return call(*server, R"({"mode": "testQuestState", "userId": ")" + userId + R"(", )" + fields + "}");
+        return command("testQuestState", userId, ", " + fields);
     }
     static int64_t traps(const rapidjson::Value& reply) {
         for (const auto& item : reply["items"].GetArray())
@@ -30,13 +22,8 @@ protected:
         return 0;
     }
 
-    std::string newAccount() {
-        auto reply = call(*server, R"({"mode": "login", "userId": "", "token": "", "osType": "Android"})");
-        EXPECT_TRUE(reply["success"].IsTrue());
-        return reply["userId"].GetString();
-    }
     rapidjson::Document send(const std::string& mode, const std::string& userId, const std::string& areaJson) {
-        return call(*server, R"({"mode": ")" + mode + R"(", "userId": ")" + userId + R"(", "areaId": )" + areaJson + "}");
+        return command(mode, userId, R"(, "areaId": )" + areaJson);
     }
 };
 
@@ -98,8 +85,7 @@ TEST_P(StoryCommands, AreasAndConditionsAreJudgedOnTheServer) {
         }
     }
     // The test switch's command does not exist without the switch.
-    server::ServerOptions options = sampleOptions();
-    options.testControl = false;
+    server::ServerOptions options = sampleOptions(env, false);
     server.reset();
     server = std::make_unique<RunningServer>(options);
     EXPECT_TRUE(state(userId, R"("ring": 1)")["success"].IsFalse());
