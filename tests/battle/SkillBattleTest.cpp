@@ -3,8 +3,6 @@
 #include "battle/BattleStatus.h"
 #include "battle/BoutWindow.h"
 #include "engine/Director.h"
-#include "engine/Scene.h"
-#include "engine/SceneRoutes.h"
 #include "records/Buff.h"
 #include "sound/SoundManager.h"
 #include "state/GlobalConfig.h"
@@ -332,7 +330,7 @@ TEST_F(SkillBattleTest, EmptyOrFailingMajorityRequests)
     ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 60));
     // The next bout asks again and gets the held-back question; its objects may lack keys.
     ASSERT_TRUE(pickAndAnswer(true));
-    ASSERT_TRUE(play("wait-for-text 10 \"二度目の問い\""));
+    ASSERT_TRUE(play("wait-idle\nwait-for-text 10 \"二度目の問い\""));
     ASSERT_TRUE(server->clearCanned());
 
     ASSERT_TRUE(server->canned("battleStart", battleReply("[[" + std::string(kGolem) + "]]")));
@@ -342,14 +340,8 @@ TEST_F(SkillBattleTest, EmptyOrFailingMajorityRequests)
     ASSERT_TRUE(chooseCard(0));
     ASSERT_TRUE(server->fault("500", 21, "/gdt"));
     ASSERT_TRUE(answer(true));
-    // The title, as the application makes it.
-    class TitleStandIn : public Scene {
-    public:
-        std::string kindName() const override { return "TitleStandIn"; }
-    };
-    SceneRoutes::registerRoute(SceneRoutes::kTitle, [](Dictionary*) -> Scene* { return makeAutoreleased<TitleStandIn>(); });
     ASSERT_TRUE(play("wait-for-text 60 \"エラー\""));
     ASSERT_TRUE(play("tap-text \"ＯＫ\""));
-    EXPECT_TRUE(playUntil([&] { return Director::shared().runningScene()->kindName() == "TitleStandIn"; }, 30));
-    SceneRoutes::unregisterRoute(SceneRoutes::kTitle);
+    EXPECT_TRUE(playUntil([&] { return findKind(Director::shared().runningScene(), "TitleLayer") != nullptr; }, 30))
+        << Director::shared().runningScene()->kindName() << " " << driver.describeScreen().substr(0, 300);
 }
