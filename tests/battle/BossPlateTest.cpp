@@ -86,7 +86,6 @@ TEST_F(BattleTest, TogetherBossBattleShowsTheBossPlate)
     for (const char* frame : {"battle_status_boss.png", "battle_hp_bossframe.png", "battle_hp_boss_0.png", "battle_hp_boss_4.png"})
         EXPECT_TRUE(driver.isFrameVisible(frame)) << frame;
     EXPECT_FALSE(driver.isFrameVisible("battle_enemy_at.png"));
-    layer->setBoutChance(0);
     ASSERT_TRUE(pickAndAnswer(true));
     ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 60));
     ASSERT_LT(enemy->hp, 100000);

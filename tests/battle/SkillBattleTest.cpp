@@ -279,9 +279,9 @@ TEST_F(SkillBattleTest, BoutAfterARightAnswerWinsARewardAndIsReported)
     std::string reply = battleReply("[" + std::string("[") + kWeakSlime + "]]");
     reply.replace(reply.find(R"(, "majority": [])"), 16, majority);
     ASSERT_TRUE(server->canned("battleStart", reply));
+    boutChance = 100;
     BattleLayer* layer = startBattle("Bras_0001");
     ASSERT_TRUE(layer);
-    layer->setBoutChance(100);
     for (auto& m : layer->party()) m->hpChange(1 - m->hp);
     ASSERT_TRUE(pickAndAnswer(true));
     ASSERT_TRUE(play("wait-for-text 10 \"夏と冬、好きなのは？\""));
@@ -321,9 +321,9 @@ TEST_F(SkillBattleTest, EmptyOrFailingMajorityRequests)
     // A second request would get this and open a bout: there must not be one.
     ASSERT_TRUE(server->canned("requestMajority",
                                R"({"success": true, "majority": [{"quizId": 901, "question": "二度目の問い"}]})", 5));
+    boutChance = 100;
     BattleLayer* layer = start(kGolem, plainQuestions(100, 8));
     ASSERT_TRUE(layer);
-    layer->setBoutChance(100);
     ASSERT_TRUE(pickAndAnswer(true));
     ASSERT_TRUE(playUntil([&] { return layer->state() == BattleLayer::kPartyAttack; }, 20)) << driver.describeScreen().substr(0, 300);
     EXPECT_FALSE(driver.isTextVisible("二度目の問い"));
@@ -336,7 +336,6 @@ TEST_F(SkillBattleTest, EmptyOrFailingMajorityRequests)
     ASSERT_TRUE(server->canned("battleStart", battleReply("[[" + std::string(kGolem) + "]]")));
     layer = startBattle("Bras_0001");
     ASSERT_TRUE(layer);
-    layer->setBoutChance(100);
     ASSERT_TRUE(chooseCard(0));
     ASSERT_TRUE(server->fault("500", 21, "/gdt"));
     ASSERT_TRUE(answer(true));
@@ -344,4 +343,39 @@ TEST_F(SkillBattleTest, EmptyOrFailingMajorityRequests)
     ASSERT_TRUE(play("tap-text \"ＯＫ\""));
     EXPECT_TRUE(playUntil([&] { return findKind(Director::shared().runningScene(), "TitleLayer") != nullptr; }, 30))
         << Director::shared().runningScene()->kindName() << " " << driver.describeScreen().substr(0, 300);
+}
+
+// Against the reference server with the sample party whose member raises the bout chance by
+// 100: every right answer opens a bout, the held questions come last first, a 10/90 guess on
+// the minority side wins nothing, and then "requestMajority" hands the area's list out again.
+TEST_F(SkillBattleTest, SampleBoutMemberMeetsABoutOnEveryRightAnswer)
+{
+    boutChance = -1;
+    BattleLayer* layer = startBattle("Test_skills", 2);
+    ASSERT_TRUE(layer);
+    EXPECT_GE(layer->boutChancePercent(), 100);
+    struct Bout {
+        const char* question;
+        const char* guess;
+        bool wins;
+    };
+    const Bout bouts[] = {
+        {"カレーを頼むなら？", "甘口", true},
+        {"旅に持っていくなら？", "コンパス", true},
+        {"宝箱を見つけたら？", "そのまま帰る", false},
+        {"カレーを頼むなら？", "辛口", true},
+    };
+    for (const Bout& b : bouts) {
+        SCOPED_TRACE(b.question);
+        ASSERT_TRUE(pickAndAnswer(true));
+        ASSERT_TRUE(play(std::string("wait-idle\nwait-for-text 20 \"") + b.question + "\""));
+        auto* window = dynamic_cast<BoutWindow*>(findKind(layer, "BoutWindow"));
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(playUntil([&] { return window->phase() == BoutWindow::kWaiting; }, 10));
+        ASSERT_TRUE(play(std::string("tap-text \"") + b.guess + "\""));
+        ASSERT_TRUE(playUntil([&] { return window->phase() == BoutWindow::kShowing; }, 10));
+        EXPECT_EQ(window->answer().kind != 0, b.wins);
+        EXPECT_EQ(SoundManager::sharedObject()->lastSE(), b.wins ? SoundManager::kKirakira : SoundManager::kSuka);
+        ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 60));
+    }
 }
