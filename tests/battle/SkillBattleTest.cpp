@@ -68,6 +68,12 @@ protected:
         member->skillPointChange(0);
     }
 
+    // Frames pass until the text shows, at most `seconds` of real time (replies take real time).
+    bool shows(const std::string& text, double seconds = 60)
+    {
+        return playUntil([&] { return driver.isTextVisible(text); }, seconds);
+    }
+
     bool tapPlate(Avator* fighter)
     {
         Node* plate = fighter->statusPlate();
@@ -135,7 +141,7 @@ TEST_F(SkillBattleTest, PointsFillAndAFullSkillFires)
     ASSERT_TRUE(play("tap-frame \"battle_skill_fire.png\""));
     EXPECT_EQ(layer->skillUses(), 1);
     EXPECT_FALSE(layer->cardLayer()->isVisible());
-    ASSERT_TRUE(play("wait-for-text 60 \"よくできました\""));
+    ASSERT_TRUE(shows("よくできました", 60));
     EXPECT_EQ(member->skillPoint, 0);
     EXPECT_NE(layer->lastReport().find("\"use_sp_skill\": 1"), std::string::npos) << layer->lastReport();
 }
@@ -284,7 +290,7 @@ TEST_F(SkillBattleTest, BoutAfterARightAnswerWinsARewardAndIsReported)
     ASSERT_TRUE(layer);
     for (auto& m : layer->party()) m->hpChange(1 - m->hp);
     ASSERT_TRUE(pickAndAnswer(true));
-    ASSERT_TRUE(play("wait-for-text 10 \"夏と冬、好きなのは？\""));
+    ASSERT_TRUE(shows("夏と冬、好きなのは？", 10));
     // Nobody strikes while the bout runs.
     EXPECT_EQ(layer->state(), BattleLayer::kBusy);
     auto* window = dynamic_cast<BoutWindow*>(findKind(layer, "BoutWindow"));
@@ -309,7 +315,7 @@ TEST_F(SkillBattleTest, BoutAfterARightAnswerWinsARewardAndIsReported)
         if (won.kind == 3) EXPECT_GE(m->skillPoint, std::min(m->skillPointMax, spBefore[i] + won.amount));
     }
     EXPECT_TRUE(layer->majorityQuestions().empty());
-    ASSERT_TRUE(play("wait-for-text 60 \"勝負ありがとう\""));
+    ASSERT_TRUE(shows("勝負ありがとう", 60));
     EXPECT_NE(layer->lastReport().find("\\\"900\\\":0"), std::string::npos) << layer->lastReport();
 }
 
@@ -330,7 +336,8 @@ TEST_F(SkillBattleTest, EmptyOrFailingMajorityRequests)
     ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 60));
     // The next bout asks again and gets the held-back question; its objects may lack keys.
     ASSERT_TRUE(pickAndAnswer(true));
-    ASSERT_TRUE(play("wait-idle\nwait-for-text 10 \"二度目の問い\""));
+    // The request leaves after the answer's mark: wait for the reply in real time.
+    ASSERT_TRUE(shows("二度目の問い", 30));
     ASSERT_TRUE(server->clearCanned());
 
     ASSERT_TRUE(server->canned("battleStart", battleReply("[[" + std::string(kGolem) + "]]")));
@@ -339,7 +346,7 @@ TEST_F(SkillBattleTest, EmptyOrFailingMajorityRequests)
     ASSERT_TRUE(chooseCard(0));
     ASSERT_TRUE(server->fault("500", 21, "/gdt"));
     ASSERT_TRUE(answer(true));
-    ASSERT_TRUE(play("wait-for-text 60 \"エラー\""));
+    ASSERT_TRUE(shows("エラー", 60));
     ASSERT_TRUE(play("tap-text \"ＯＫ\""));
     EXPECT_TRUE(playUntil([&] { return findKind(Director::shared().runningScene(), "TitleLayer") != nullptr; }, 30))
         << Director::shared().runningScene()->kindName() << " " << driver.describeScreen().substr(0, 300);
@@ -368,7 +375,7 @@ TEST_F(SkillBattleTest, SampleBoutMemberMeetsABoutOnEveryRightAnswer)
     for (const Bout& b : bouts) {
         SCOPED_TRACE(b.question);
         ASSERT_TRUE(pickAndAnswer(true));
-        ASSERT_TRUE(play(std::string("wait-idle\nwait-for-text 20 \"") + b.question + "\""));
+        ASSERT_TRUE(shows(b.question, 30));
         auto* window = dynamic_cast<BoutWindow*>(findKind(layer, "BoutWindow"));
         ASSERT_TRUE(window);
         ASSERT_TRUE(playUntil([&] { return window->phase() == BoutWindow::kWaiting; }, 10));
