@@ -54,7 +54,9 @@ TEST(BoutRules, RewardByKindAndDraw)
     for (const Case& c : cases) {
         const bout::Reward reward = bout::drawReward(c.kindDraw, c.amountDraw);
         EXPECT_EQ(reward.kind, c.kind) << c.kindDraw << "/" << c.amountDraw;
-        if (c.amount) EXPECT_EQ(reward.amount, c.amount) << c.kindDraw << "/" << c.amountDraw;
+        if (c.amount) {
+            EXPECT_EQ(reward.amount, c.amount) << c.kindDraw << "/" << c.amountDraw;
+        }
     }
     const struct {
         int amount, bonus;

@@ -310,9 +310,13 @@ TEST_F(SkillBattleTest, BoutAfterARightAnswerWinsARewardAndIsReported)
     ASSERT_TRUE(playUntil([&] { return layer->state() == BattleLayer::kPartyAttack || layer->state() == BattleLayer::kResult; }, 10));
     for (size_t i = 0; i < layer->party().size(); ++i) {
         Avator* m = layer->party()[i].get();
-        if (won.kind == 1) EXPECT_EQ(buffTurns(*m, Buff::kDamageUp), 1);
-        if (won.kind == 2) EXPECT_EQ(m->hp, std::min(m->maxHp, hpBefore[i] + m->maxHp * won.amount / 100));
-        if (won.kind == 3) EXPECT_GE(m->skillPoint, std::min(m->skillPointMax, spBefore[i] + won.amount));
+        if (won.kind == 1) {
+            EXPECT_EQ(buffTurns(*m, Buff::kDamageUp), 1);
+        } else if (won.kind == 2) {
+            EXPECT_EQ(m->hp, std::min(m->maxHp, hpBefore[i] + m->maxHp * won.amount / 100));
+        } else {
+            EXPECT_GE(m->skillPoint, std::min(m->skillPointMax, spBefore[i] + won.amount));
+        }
     }
     EXPECT_TRUE(layer->majorityQuestions().empty());
     ASSERT_TRUE(shows("勝負ありがとう", 60));
