@@ -390,3 +390,49 @@ TEST_F(SkillBattleTest, SampleBoutMemberMeetsABoutOnEveryRightAnswer)
         ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 60));
     }
 }
+
+// The reference server's broken majority questions: a total of −1 with no counts, and one
+// with neither counts nor answers. The bout still reckons, and the server takes the report.
+TEST_F(SkillBattleTest, BrokenMajorityQuestionsStillMakeABout)
+{
+    boutChance = 100;
+    BattleLayer* layer = startBattle("Test_majority_broken");
+    ASSERT_TRUE(layer);
+    ASSERT_FALSE(layer->majorityQuestions().empty());
+    EXPECT_EQ(layer->majorityQuestions().back()->totalCount, -1);
+    ASSERT_TRUE(pickAndAnswer(true));
+    ASSERT_TRUE(shows("ひだり", 30));
+    auto* window = dynamic_cast<BoutWindow*>(findKind(layer, "BoutWindow"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(playUntil([&] { return window->phase() == BoutWindow::kWaiting; }, 10));
+    ASSERT_TRUE(play("tap-text \"ひだり\""));
+    ASSERT_TRUE(playUntil([&] { return window->phase() == BoutWindow::kShowing; }, 10));
+    // One guess of one: the left side holds everything.
+    EXPECT_EQ(window->shownLeft(), 100);
+    EXPECT_EQ(window->shownRight(), 0);
+    EXPECT_NE(window->answer().kind, 0);
+    ASSERT_TRUE(playUntil([&] { return layer->state() == BattleLayer::kResult || layer->state() == BattleLayer::kChoosing; }, 60));
+    if (layer->state() == BattleLayer::kChoosing) {
+        // The question without counts or answers: its left button still takes the guess.
+        ASSERT_TRUE(pickAndAnswer(true));
+        ASSERT_TRUE(shows("数のない問題", 30));
+        window = dynamic_cast<BoutWindow*>(findKind(layer, "BoutWindow"));
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(playUntil([&] { return window->phase() == BoutWindow::kWaiting; }, 10));
+        Node* left = window->answerButton(0);
+        driver.tap(left->convertToWorldSpace({left->contentSize().width / 2, left->contentSize().height / 2}));
+        ASSERT_TRUE(playUntil([&] { return window->phase() == BoutWindow::kShowing; }, 10));
+        EXPECT_EQ(window->shownLeft(), 100);
+    }
+    ASSERT_TRUE(playUntil([&] { return layer->state() == BattleLayer::kResult || layer->state() == BattleLayer::kChoosing; }, 60));
+    // Both bouts are in the results as the side chosen.
+    int bouts = 0;
+    for (const battle::Result& r : layer->results())
+        if (r.bout) {
+            EXPECT_TRUE(r.quizId == "990302" || r.quizId == "990301") << r.quizId;
+            EXPECT_EQ(r.value, 0);
+            ++bouts;
+        }
+    EXPECT_GE(bouts, 1);
+    EXPECT_FALSE(driver.isTextVisible("エラー"));
+}
