@@ -147,6 +147,10 @@ void BoutWindow::onExit()
         TouchDispatcher::shared().removeDelegate(static_cast<TargetedTouchDelegate*>(this));
         registered_ = false;
     }
+    // Off the screen it answers nobody; the target usually owns it, so holding it on would
+    // keep both alive.
+    target_ = nullptr;
+    action_ = nullptr;
     Node::onExit();
 }
 

@@ -102,7 +102,8 @@ TEST_F(SkillWindowTest, CloseAndOutsideAnswerMinusOnceInsideDoesNothing)
     EXPECT_EQ(SoundManager::sharedObject()->lastSE(), SoundManager::kDialogCancel);
     EXPECT_FALSE(driver.isFrameVisible("battle_skill_select.png"));
 
-    window = open(avator.get());
+    RefPtr<SkillDetail> second(open(avator.get()));
+    window = second.get();
     driver.tap({900, 600});
     EXPECT_EQ(answers, std::vector<int>{-1});
     EXPECT_EQ(window->parent(), nullptr);
