@@ -403,6 +403,17 @@ TEST_P(BattleCommands, MajorityQuestionsComeForTheOpenBattle) {
     auto ended = command("requestMajority", userId);
     EXPECT_FALSE(ended["success"].IsTrue());
     EXPECT_FALSE(ended.HasMember("majority"));
+
+    // Broken majority questions of a test area go out as written, on request too.
+    auto broken = start(userId, "Test_majority_broken");
+    ASSERT_TRUE(broken["success"].IsTrue());
+    auto again = command("requestMajority", userId);
+    ASSERT_TRUE(again["success"].IsTrue());
+    for (const rapidjson::Value* list : {&broken["majority"], &again["majority"]}) {
+        ASSERT_EQ(list->Size(), 2u);
+        EXPECT_FALSE((*list)[0].HasMember("leftCount"));
+        EXPECT_EQ((*list)[1]["totalCount"].GetInt(), -1);
+    }
 }
 
 // A bout's entry is the side chosen, not an answer: it neither spoils nor earns "every answer right".

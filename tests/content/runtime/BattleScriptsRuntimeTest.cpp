@@ -150,3 +150,25 @@ TEST(BattleScriptsRuntime, TestScriptsFailTheWayTheyArePlanned)
         EXPECT_FALSE(lua.globalTable("ret", {"type"}).exists()) << "ret is 42, not a table";
     }
 }
+
+// The taunting goblin of the skill tests lays its goad on itself every turn and never strikes,
+// so the party's single-target blows and poison go to it.
+TEST(BattleScriptsRuntime, TheTauntingEnemyGoadsItselfEveryTurn)
+{
+    for (const auto& e : scriptedEnemies(true)) {
+        if (e.area != "Test_goad")
+            continue;
+        engine::LuaSandbox lua;
+        ASSERT_TRUE(lua.runChunk(e.source)) << lua.lastError();
+        for (int turn = 1; turn <= 4; ++turn) {
+            ASSERT_TRUE(lua.call("attack", attackArguments(e, turn, e.hp))) << lua.lastError();
+            const auto ret = lua.globalTable("ret", {"type", "target", "point", "turn"});
+            ASSERT_TRUE(ret.exists());
+            EXPECT_EQ(ret.integer("type"), 11) << "turn " << turn;
+            EXPECT_EQ(ret.integer("target"), 32) << "on itself, slot 0 of its side";
+            EXPECT_GT(ret.integer("turn"), 0);
+        }
+        return;
+    }
+    FAIL() << "no scripted enemy in Test_goad";
+}
