@@ -190,7 +190,8 @@ void BattleLayer::errorRestart()
 
 void BattleLayer::showError(const std::string& message)
 {
-    GDTAlert::show("エラー", message, "ＯＫ", "", nullptr, [](Ref*) { errorRestart(); });
+    // The dialog only answers with a target; the scene it is shown over serves.
+    GDTAlert::show("エラー", message, "ＯＫ", "", Director::shared().runningScene(), [](Ref*) { errorRestart(); });
 }
 
 int BattleLayer::waveCount() const

@@ -12,6 +12,7 @@
 #include "battle/BattleLayer.h"
 #include "battle/PageBattle.h"
 #include "battle/StoryBlock.h"
+#include "bench/support/FrameHarness.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
@@ -19,8 +20,6 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/Touch.h"
 #include "engine/Value.h"
-#include "engine/render/GraphicsContext.h"
-#include "engine/render/Renderer.h"
 #include "records/Member.h"
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
@@ -40,7 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
 constexpr int kAreas = 200;
 
 std::string benchMap()
@@ -58,16 +56,13 @@ std::string benchMap()
 }
 
 struct Stage {
-    std::unique_ptr<GraphicsContext> context;
-    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<benchsupport::FrameHarness> harness;
     RefPtr<PageBattle> page;
     double buildMs = 0;
     int frame = 0;
 
     Stage()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         const fs::path sample = GDT_SAMPLE_DIR;
         const fs::path root = fs::temp_directory_path() / "gdt-bench-quest-map";
         fs::remove_all(root);
@@ -75,22 +70,7 @@ struct Stage {
         for (const auto& entry : fs::directory_iterator(sample / "serve" / "GDT"))
             fs::create_symlink(entry.path(), root / "library" / "GDT" / entry.path().filename());
         std::ofstream(root / "library" / "GDT" / "story_Bench.dat", std::ios::binary) << benchMap();
-        FileUtils& files = FileUtils::shared();
-        files.setWritablePath((root / "client").string() + "/");
-        files.setLibraryPath((root / "library").string() + "/");
-        files.setResourceRoot((sample / "app").string());
-        GraphicsOptions options;
-        options.hidden = true;
-        options.vsync = false;
-        options.resizable = false;
-        std::string error;
-        context = GraphicsContext::create(options, &error);
-        if (!context) std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-        if (context) {
-            renderer = std::make_unique<Renderer>();
-            Director::shared().setFrameSize(context->drawableSize());
-        }
-        Director::shared().setDesignResolution(960, 640);
+        harness = std::make_unique<benchsupport::FrameHarness>(root / "client", root / "library", sample / "app");
 
         GlobalConfig* config = GlobalConfig::sharedObject();
         for (const char* seen : {"firstStory", "ringTraining", "firstBattleMap", "eventraid_trap"})
@@ -119,7 +99,7 @@ struct Stage {
         page = PageBattle::create("Bench");
         buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (page) scene->addChild(page.get());
-        Director::shared().step(kFrame);
+        Director::shared().step(benchsupport::kFrame);
     }
 
     // The finger: down, 60 frames to the left, 60 back, up; then again.
@@ -147,8 +127,7 @@ struct Stage {
     void step(bool draw)
     {
         drag();
-        Director::shared().step(kFrame);
-        if (draw && renderer) Director::shared().drawFrame(*renderer);
+        harness->frame(draw);
     }
 };
 
@@ -247,8 +226,7 @@ struct MapBattle {
         } else if (state == BattleLayer::kAnswering && framesInState == 30) {
             layer->answerAction(true);
         }
-        Director::shared().step(kFrame);
-        if (draw && map.renderer) Director::shared().drawFrame(*map.renderer);
+        map.harness->frame(draw);
     }
 };
 
@@ -269,7 +247,7 @@ void BM_QuestMapDragFrame(benchmark::State& state)
     int drawnBlocks = 0;
     for (const auto& [areaId, block] : s.page->areas()) drawnBlocks += block->isVisible();
     state.counters["blocks_drawn"] = drawnBlocks;
-    state.counters["drawn"] = draw && s.renderer ? 1 : 0;
+    state.counters["drawn"] = draw && s.harness->drawing() ? 1 : 0;
 }
 BENCHMARK(BM_QuestMapDragFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
@@ -294,7 +272,7 @@ void BM_BattleFromMapFrame(benchmark::State& state)
     state.counters["answering"] = benchmark::Counter(answering, benchmark::Counter::kAvgIterations);
     state.counters["party"] = static_cast<double>(battle.layer->party().size());
     state.counters["enemies"] = static_cast<double>(battle.layer->enemies().size());
-    state.counters["drawn"] = draw && map.renderer ? 1 : 0;
+    state.counters["drawn"] = draw && map.harness->drawing() ? 1 : 0;
 }
 BENCHMARK(BM_BattleFromMapFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

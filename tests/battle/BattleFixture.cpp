@@ -81,6 +81,11 @@ void BattleTest::SetUp()
     setRandom32Source([] { return static_cast<uint32_t>(chances()); });
 
     SceneTest::SetUp();
+    driver.setFrameHook([this] {
+        if (BattleLayer* layer = boutChance >= 0 ? battle() : nullptr)
+            if (layer->state() == BattleLayer::kChoosing) layer->setBoutChance(boutChance);
+        return true;
+    });
     bool loggedIn = false;
     RefPtr<Node> observer(Node::create());
     NotificationCenter::shared().addObserver(observer.get(), [&](Ref*) { loggedIn = true; }, MainLayer::kUpdateUserComplete);

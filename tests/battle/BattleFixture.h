@@ -43,6 +43,10 @@ public:
     // Five "normal" questions with ids from `firstId`, each with the answer "正解<id>".
     static std::string normalQuestions(int firstId, int count = 5, const std::string& type = "normal");
 
+    // The bout chance every battle plays with while its cards are shown, so that a test meets
+    // a bout only when it asks for one (−1: the party's own chance).
+    int boutChance = 0;
+
     std::filesystem::path dir;
     std::unique_ptr<testsupport::ServerProcess> server;
 };

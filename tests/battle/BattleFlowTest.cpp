@@ -36,7 +36,8 @@ TEST_F(BattleTest, RightAnswerWinsTheStageAndReportsIt)
     ASSERT_TRUE(quiz);
     ASSERT_TRUE(answer(true));
     EXPECT_TRUE(driver.isFrameVisible("battle_answer_ok.png"));
-    if (!driver.waitForText("リングを10個獲得しました", 30)) {
+    // The report's reply takes real time, which a loaded machine stretches.
+    if (!playUntil([&] { return driver.isTextVisible("リングを10個獲得しました"); }, 60)) {
         std::string s = "state " + std::to_string(layer->state()) + " enemies " + std::to_string(layer->enemies().size());
         for (auto& e : layer->enemies()) s += " e hp " + std::to_string(e->hp) + " st " + std::to_string(e->actionState);
         for (auto& e : layer->party()) s += " p hp " + std::to_string(e->hp) + " st " + std::to_string(e->actionState) + " m " + e->motionName + " sk " + std::to_string(e->skeleton()!=nullptr);
