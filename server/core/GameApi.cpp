@@ -18,8 +18,8 @@ namespace server {
 namespace {
 
 const char* const kBadRequest = "リクエストが正しくありません。";
-// How often one server sweeps out every account's expired stored replies.
-constexpr int64_t kPruneEverySeconds = 10 * 60;
+// How often one server sweeps out old and surplus stored replies.
+constexpr int64_t kPruneEverySeconds = 60;
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -116,7 +116,10 @@ void GameApi::pruneStoredReplies() {
     int64_t due = nextPrune_.load();
     if (at < due || !nextPrune_.compare_exchange_strong(due, at + kPruneEverySeconds)) return;
     try {
-        requestreplies::pruneExpired(store_, at);
+        // Every account that stored a reply since this server's last sweep (all of them on the
+        // first), with an interval's slack for commands that were running across it.
+        const int64_t lastSweep = due - kPruneEverySeconds;
+        requestreplies::prune(store_, at, due == 0 ? 0 : lastSweep - kPruneEverySeconds);
     } catch (const std::exception& error) {
         // The command itself is done; the next sweep tries again.
         std::cerr << "gdt-server: pruning stored replies failed: " << error.what() << std::endl;

@@ -38,16 +38,17 @@ void record(Session& db, int64_t account, std::string_view id, std::string_view 
             int64_t now) {
     db.run("INSERT INTO request_replies (account_id, request_id, mode, reply, created_at) VALUES ($1, $2, $3, $4, $5)",
            {account, id, mode, reply, now});
-    // The newest kKeepPerAccount stay, younger than kKeepSeconds; only this account's rows are
-    // touched, so commands of different players do not contend here.
-    db.run("DELETE FROM request_replies WHERE account_id = $1 AND (created_at < $2 OR id <= "
-           "(SELECT id FROM request_replies WHERE account_id = $1 ORDER BY id DESC LIMIT 1 OFFSET $3))",
-           {account, now - kKeepSeconds, kKeepPerAccount});
 }
 
-void pruneExpired(Store& store, int64_t now) {
+void prune(Store& store, int64_t now, int64_t activeSince) {
     store.transact(Access::Write, [&](Session& db) {
-        db.run("DELETE FROM request_replies WHERE created_at < $1", {now - kKeepSeconds});
+        // The count is trimmed only for accounts that stored something lately, so the sweep
+        // costs what was written since the last one, not the whole table.
+        db.run("DELETE FROM request_replies WHERE created_at < $1 OR id IN (SELECT id FROM (SELECT id, "
+               "ROW_NUMBER() OVER (PARTITION BY account_id ORDER BY id DESC) AS newer FROM request_replies "
+               "WHERE account_id IN (SELECT account_id FROM request_replies WHERE created_at >= $3)) ranked "
+               "WHERE newer > $2)",
+               {now - kKeepSeconds, kKeepPerAccount, activeSince});
     });
 }
 

@@ -32,12 +32,15 @@ IdCheck readId(const rapidjson::Value& request, std::string& id);
 // id is refused (CommandFailure): it would be read as the wrong reply.
 std::optional<std::string> find(Session& db, int64_t account, std::string_view id, std::string_view mode);
 
-// Stores the reply and drops the account's entries past the age or the count.
+// Stores the reply, in the command's transaction.
 void record(Session& db, int64_t account, std::string_view id, std::string_view mode, std::string_view reply,
             int64_t now);
 
-// Drops every account's entries older than kKeepSeconds, in a transaction of its own.
-void pruneExpired(Store& store, int64_t now);
+// Drops entries older than kKeepSeconds and, of the accounts that stored one at or after
+// `activeSince`, all but the kKeepPerAccount newest; in a transaction of its own. Done in one
+// sweep now and then rather than on every write, which would cost a write command a good part
+// of its time.
+void prune(Store& store, int64_t now, int64_t activeSince);
 
 } // namespace requestreplies
 } // namespace server

@@ -120,23 +120,22 @@ TEST_P(StoredReplies, OldAndSurplusEntriesAreDropped) {
     using server::requestreplies::kKeepPerAccount;
     using server::requestreplies::kKeepSeconds;
     const int64_t start = 1'000'000;
-    record(1, "a0", start);
-    record(2, "b0", start);
-    // Account 1 writes on: its oldest entries go by count, account 2's stays meanwhile.
-    for (int i = 1; i <= kKeepPerAccount; ++i) record(1, "a" + std::to_string(i), start + i);
+    for (int i = 0; i < 3; ++i) record(2, "b" + std::to_string(i), start + i);
+    for (int i = 0; i <= kKeepPerAccount; ++i) record(1, "a" + std::to_string(i), start + 100 + i);
+    // A sweep of the accounts active since start + 100 trims account 1 to its newest; account 2,
+    // quiet since, is left for the age limit.
+    server::requestreplies::prune(*store, start + 200, start + 100);
     EXPECT_FALSE(kept(1, "a0"));
     EXPECT_TRUE(kept(1, "a1"));
     EXPECT_TRUE(kept(1, "a" + std::to_string(kKeepPerAccount)));
     EXPECT_TRUE(kept(2, "b0"));
 
-    // A day later account 1's next write drops its own old entries; the sweep drops everyone's.
-    record(1, "late", start + kKeepSeconds + 100);
-    EXPECT_FALSE(kept(1, "a1"));
-    EXPECT_TRUE(kept(1, "late"));
-    EXPECT_TRUE(kept(2, "b0"));
-    server::requestreplies::pruneExpired(*store, start + kKeepSeconds + 100);
-    EXPECT_FALSE(kept(2, "b0"));
-    EXPECT_TRUE(kept(1, "late"));
+    // A day later everything older goes, whoever wrote it.
+    record(2, "late", start + kKeepSeconds + 200);
+    server::requestreplies::prune(*store, start + kKeepSeconds + 200, start + kKeepSeconds);
+    EXPECT_FALSE(kept(2, "b2"));
+    EXPECT_FALSE(kept(1, "a" + std::to_string(kKeepPerAccount)));
+    EXPECT_TRUE(kept(2, "late"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RequestReplies, ::testing::ValuesIn(kEveryStore), storeName);
