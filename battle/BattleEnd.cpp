@@ -79,6 +79,7 @@ void BattleLayer::sendBattleData()
         report_->setString("mode", "stageEnd");
         report_->setString("userId", config->userId);
         report_->setInt("battleId", battleId_);
+        report_->setString(GdtHttpRequest::kRequestIdKey, GdtHttpRequest::newRequestId());
         report_->setInt("status", cleared_ ? 9 : 1);
         report_->setInt("use_sp_skill", skillUses_);
         report_->setInt("use_weapon_skill", weaponSkillUses_);
@@ -278,11 +279,15 @@ void BattleLayer::continueAnswer(int answer)
             scheduleOnce("shopResult", [this](float) { shopResult(); }, 0);
         return;
     }
-    RefPtr<Dictionary> command(Dictionary::create());
-    command->setString("mode", "battleContinue");
-    command->setString("userId", GlobalConfig::sharedObject()->userId);
-    command->setInt("battleId", battleId_);
-    post(command.get(), &BattleLayer::continueResult);
+    // Kept until a reply comes: "再接続" after a lost reply resends the same continue (same
+    // request id), which the server pays for once.
+    if (!continueRequest_) {
+        continueRequest_ = Dictionary::create();
+        continueRequest_->setString("mode", "battleContinue");
+        continueRequest_->setString("userId", GlobalConfig::sharedObject()->userId);
+        continueRequest_->setInt("battleId", battleId_);
+    }
+    post(continueRequest_.get(), &BattleLayer::continueResult);
 }
 
 void BattleLayer::shopResult()
@@ -300,6 +305,7 @@ void BattleLayer::continueResult(Ref* result)
                        [this](Ref* answer) { continueRetry(answerOf(answer)); });
         return;
     }
+    continueRequest_ = nullptr;
     GlobalConfig::sharedObject()->updateUserInfo(doc);
     topLayer_->removeAllChildren();
     for (auto& member : party_) {

@@ -311,6 +311,7 @@ private:
     bool cleared_ = false;
     std::string reportJson_;
     engine::RefPtr<engine::Dictionary> report_;
+    engine::RefPtr<engine::Dictionary> continueRequest_;
     std::vector<engine::RefPtr<Mission>> missionsDone_;
     int lastTimerSecond_ = -1;
     std::vector<int> scriptActions_;

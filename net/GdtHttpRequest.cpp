@@ -21,6 +21,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -346,6 +347,7 @@ GdtHttpRequest::~GdtHttpRequest()
 
 GdtHttpRequest* GdtHttpRequest::post(Node* owner, const std::string& url, Dictionary* dict)
 {
+    if (dict && !dict->has(kRequestIdKey)) dict->setString(kRequestIdKey, newRequestId());
     GdtHttpRequest* request = create();
     request->begin(owner, url, requestBody(dict), true);
     return request;
@@ -356,6 +358,19 @@ GdtHttpRequest* GdtHttpRequest::get(Node* owner, const std::string& url)
     GdtHttpRequest* request = create();
     request->begin(owner, url, {}, false);
     return request;
+}
+
+std::string GdtHttpRequest::newRequestId()
+{
+    // Not the game's seeded chances: two clients started with one seed must not share ids.
+    std::random_device device;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string id;
+    for (int word = 0; word < 4; ++word) {
+        uint32_t bits = device();
+        for (int digit = 0; digit < 8; ++digit, bits >>= 4) id += kDigits[bits & 0xF];
+    }
+    return id;
 }
 
 std::string GdtHttpRequest::dict2json(const Dictionary* dict)

@@ -28,8 +28,16 @@ public:
 
     // The node with its overlay; touches are blocked from here on. post and get use it.
     static GdtHttpRequest* create();
-    // Sends a game API command (the dictionary, scrambled) to `url`.
+    // Names the attempt of one player action, so that the server does a resent command once.
+    static constexpr const char* kRequestIdKey = "requestId";
+
+    // Sends a game API command (the dictionary, scrambled) to `url`. A dictionary without
+    // kRequestIdKey gets a new one here and keeps it: the automatic resends after a 500 and a
+    // later post of the same dictionary (a retry the player asked for) carry the same id, so a
+    // new action needs a new dictionary.
     static GdtHttpRequest* post(engine::Node* owner, const std::string& url, engine::Dictionary* dict);
+    // 128 random bits as 32 lower-case hex digits.
+    static std::string newRequestId();
     // Fetches `url`; the reply is delivered unchanged.
     static GdtHttpRequest* get(engine::Node* owner, const std::string& url);
 

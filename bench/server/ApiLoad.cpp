@@ -2,6 +2,8 @@
 // requests per second, latency and the CPU time the serving processes spent per request.
 //   gdt-bench-server-api --url http://127.0.0.1:PORT/gdt --mode login|home|battle --connections N --seconds S
 // "battle" times one whole battle: "battleStart" of the one-wave sample area and its "stageEnd".
+// --request-ids 1 gives both a new "requestId", as the game sends them (the server then stores
+// each reply).
 //                 [--cpu-root PID]... [--db-root PID] [--label TEXT]
 // --cpu-root counts that process and all its descendants (server, nginx workers, database
 // backends); --db-root (also a --cpu-root) is shown apart as the database's share. The load
@@ -151,9 +153,24 @@ std::string commandBody(const std::string& mode, const std::string& userId) {
     return envelope::requestBody(request);
 }
 
-std::string battleBody(const std::string& userId) {
+// A new request id per request (counting is enough: only its uniqueness per account matters).
+std::string nextRequestId() {
+    static std::atomic<unsigned long> serial{0};
+    char text[32];
+    std::snprintf(text, sizeof text, "%016lx", ++serial);
+    return text;
+}
+
+void addRequestId(rapidjson::Document& request, bool withId) {
+    if (!withId) return;
+    const std::string id = nextRequestId();
+    request.AddMember("requestId", rapidjson::Value(id.c_str(), request.GetAllocator()), request.GetAllocator());
+}
+
+std::string battleBody(const std::string& userId, bool withId) {
     rapidjson::Document request(rapidjson::kObjectType);
     auto& a = request.GetAllocator();
+    addRequestId(request, withId);
     request.AddMember("mode", "battleStart", a);
     request.AddMember("userId", rapidjson::Value(userId.c_str(), a), a);
     request.AddMember("areaId", "Pellunor_0001", a);
@@ -162,9 +179,10 @@ std::string battleBody(const std::string& userId) {
     return envelope::requestBody(request);
 }
 
-std::string stageEndBody(const std::string& userId, int battleId) {
+std::string stageEndBody(const std::string& userId, int battleId, bool withId) {
     rapidjson::Document request(rapidjson::kObjectType);
     auto& a = request.GetAllocator();
+    addRequestId(request, withId);
     request.AddMember("mode", "stageEnd", a);
     request.AddMember("userId", rapidjson::Value(userId.c_str(), a), a);
     request.AddMember("battleId", battleId, a);
@@ -223,6 +241,7 @@ int main(int argc, char** argv) {
     std::string url, mode = "home", label = "-";
     int connections = 1;
     double seconds = 3;
+    bool requestIds = false;
     std::vector<int> roots, dbRoots;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i], value = argv[i + 1];
@@ -233,6 +252,7 @@ int main(int argc, char** argv) {
         else if (arg == "--cpu-root") roots.push_back(std::atoi(value.c_str()));
         else if (arg == "--db-root") dbRoots.push_back(std::atoi(value.c_str()));
         else if (arg == "--label") label = value;
+        else if (arg == "--request-ids") requestIds = value == "1";
         else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
             return 2;
@@ -240,7 +260,7 @@ int main(int argc, char** argv) {
     }
     if (url.empty() || (mode != "login" && mode != "home" && mode != "battle")) {
         std::fprintf(stderr, "usage: gdt-bench-server-api --url URL --mode login|home|battle --connections N --seconds S "
-                             "[--cpu-root PID]... [--label TEXT]\n");
+                             "[--cpu-root PID]... [--label TEXT] [--request-ids 1]\n");
         return 2;
     }
     const Target target = parseUrl(url);
@@ -258,7 +278,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             users[static_cast<size_t>(&body - bodies.data())] = (*reply)["userId"].GetString();
-            body = battle ? battleBody((*reply)["userId"].GetString()) : commandBody(mode, (*reply)["userId"].GetString());
+            body = battle ? battleBody((*reply)["userId"].GetString(), false) : commandBody(mode, (*reply)["userId"].GetString());
             decode(setup.post(commandBody("home", (*reply)["userId"].GetString()))); // hands out the first tutorials
         }
     }
@@ -280,11 +300,12 @@ int main(int argc, char** argv) {
             bool checked = false;
             while (run) {
                 const auto t0 = Clock::now();
-                auto reply = connection.post(bodies[static_cast<size_t>(c)]);
+                auto reply = connection.post(battle && requestIds ? battleBody(users[static_cast<size_t>(c)], true)
+                                                                  : bodies[static_cast<size_t>(c)]);
                 if (battle) {
                     // The report needs the battle's number, so every start is read.
                     const auto started = decode(reply);
-                    reply = started ? connection.post(stageEndBody(users[static_cast<size_t>(c)], (*started)["battleId"].GetInt()))
+                    reply = started ? connection.post(stageEndBody(users[static_cast<size_t>(c)], (*started)["battleId"].GetInt(), requestIds))
                                     : std::nullopt;
                     if (!decode(reply)) reply.reset();
                 }

@@ -13,7 +13,7 @@ struct ModeName {
 constexpr ModeName kModeNames[] = {
     {FaultMode::Status500, "500"},    {FaultMode::Status404, "404"},     {FaultMode::Hang, "hang"},
     {FaultMode::Close, "close"},      {FaultMode::Garbage, "garbage"},   {FaultMode::Truncate, "truncate"},
-    {FaultMode::Short, "short"},
+    {FaultMode::Short, "short"},      {FaultMode::Late500, "500-late"},
 };
 
 } // namespace

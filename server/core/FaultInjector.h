@@ -18,6 +18,7 @@ enum class FaultMode {
     Garbage,   // 200 with a body that is no envelope / not the file
     Truncate,  // 200 announcing the full length, then the connection drops half-way
     Short,     // 200 with only the first half of the body (a complete, shorter answer)
+    Late500,   // the request is served, then answered 500 (a proxy failing after the work was done)
 };
 
 std::optional<FaultMode> parseFaultMode(std::string_view name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,12 +28,16 @@ public:
     void useCannedReplies(CannedReplies* canned) { canned_ = canned; }
 
 private:
+    // At most every few minutes per server, after a command stored its reply.
+    void pruneStoredReplies();
+
     Store& store_;
     const ServerSecret& secret_;
     const StarterKit& starter_;
     const GameContent& content_;
     CommandTable commands_;
     CannedReplies* canned_ = nullptr;
+    std::atomic<int64_t> nextPrune_{0};
 };
 
 // {"success": false, "error": text, "message": text}: some callers show "message" on failure.

@@ -172,7 +172,7 @@ void GameServer::controlFault(const HttpRequest& req, HttpResponse& res) {
         count = 0;
     }
     if (!mode || count < 1 || hangMs < 0) {
-        return res.setText(400, "want mode=500|404|hang|close|garbage|truncate|short|off, count>=1, optional path and ms");
+        return res.setText(400, "want mode=500|500-late|404|hang|close|garbage|truncate|short|off, count>=1, optional path and ms");
     }
     faults_->add(*mode, count, formField(req.body, "path").value_or(""), std::chrono::milliseconds(hangMs));
     res.setText(200, "ok");

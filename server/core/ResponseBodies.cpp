@@ -37,6 +37,7 @@ bool applyLeadingFault(const Fault& fault, HttpResponse& res) {
 }
 
 void setBody(HttpResponse& res, std::string body, const std::string& mimeType, const std::optional<Fault>& fault) {
+    if (faultIs(fault, FaultMode::Late500)) return res.setText(500, "injected fault");
     if (faultIs(fault, FaultMode::Garbage)) {
         body = garbage(body.size());
     } else if (faultIs(fault, FaultMode::Short)) {
@@ -50,6 +51,7 @@ void setBody(HttpResponse& res, std::string body, const std::string& mimeType, c
 
 void setFileBody(HttpResponse& res, std::shared_ptr<ContentFile> file, const std::string& range,
                  const std::optional<Fault>& fault) {
+    if (faultIs(fault, FaultMode::Late500)) return res.setText(500, "injected fault");
     if (faultIs(fault, FaultMode::Garbage)) {
         res.setText(200, garbage(file->size), file->mimeType);
         return;

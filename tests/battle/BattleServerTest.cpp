@@ -146,6 +146,31 @@ TEST_F(BattleTest, ContinueNeedsFiveKeysAndRevivesTheParty)
     EXPECT_TRUE(layer->lastReport().empty());
 }
 
+// The server takes the five keys, then the connection drops before its answer arrives; the
+// player's "再接続" resends that same continue, which the server answers without paying again.
+TEST_F(BattleTest, AContinueResentAfterALostReplyPaysOnce)
+{
+    GlobalConfig* config = GlobalConfig::sharedObject();
+    RefPtr<BattleLayer> layer(startBattle("Tarquel_0001"));
+    ASSERT_TRUE(layer);
+    auto until = [&](const std::function<bool()>& done) { return playUntil(done, 60); };
+    ASSERT_TRUE(loseTheParty(*this, driver, until)) << driver.describeScreen();
+    const int keys = config->key;
+    ASSERT_GE(keys, 10);
+    ASSERT_TRUE(play("wait-for-text 5 \"（" + std::to_string(keys) + "個所持）\""));
+    ASSERT_TRUE(server->fault("truncate", 1, "/gdt"));
+    ASSERT_TRUE(play("tap-text \"はい\"\nwait-for-text 60 \"再接続しますか？\""));
+    EXPECT_EQ(config->key, keys) << "the lost answer changed nothing on the client";
+    ASSERT_TRUE(play("tap-text \"再接続\""));
+    ASSERT_TRUE(waitForState(BattleLayer::kChoosing, 30)) << driver.describeScreen();
+    EXPECT_EQ(config->key, keys - 5);
+    for (auto& member : layer->party()) EXPECT_FALSE(member->dead);
+
+    // Falling again asks again, with the keys the server really holds.
+    ASSERT_TRUE(loseTheParty(*this, driver, until)) << driver.describeScreen();
+    EXPECT_TRUE(play("wait-for-text 5 \"（" + std::to_string(keys - 5) + "個所持）\""));
+}
+
 // The scripted dragon acts by its script turn after turn (attacks, poison, its cut-in, heals,
 // sounds, buffs) and the battle goes on through all of them.
 TEST_F(BattleTest, ScriptedEnemyGoesThroughItsWholeRound)

@@ -98,7 +98,9 @@ bool GachaSceneTest::command(const std::string& mode, const std::string& extraJs
     if (!TKSutil::parseJson(json, request)) return false;
     RefPtr<Dictionary> dict(TKSutil::json2dict(request));
     Node* owner = Node::create();
-    scene->addChild(owner);
+    // A request starts in the running scene: the main scene once a page is open.
+    Scene* running = Director::shared().runningScene();
+    (running ? running : scene)->addChild(owner);
     RefPtr<Ref> delivered;
     NotificationCenter::shared().addObserver(owner, [&delivered](Ref* note) { delivered = note; }, GdtHttpRequest::kNotification);
     GdtHttpRequest::post(owner, Settings::shared().apiUrl, dict.get());

@@ -116,6 +116,14 @@ server::ServerOptions ServerTest::options() const {
     return options;
 }
 
+std::unique_ptr<server::Store> openMigratedStore(const ServerTest& env) {
+    const auto options = env.options();
+    std::filesystem::create_directories(options.dataDir);
+    auto opened = server::openStore(options.databaseUrl, options.dataDir.string());
+    opened->migrate();
+    return opened;
+}
+
 server::ServerOptions sampleOptions(const ServerTest& env, bool testControl) {
     server::ServerOptions options = env.options();
     options.contentDir = testsupport::sampleContentDir() / "serve";

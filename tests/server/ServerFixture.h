@@ -14,6 +14,7 @@
 #include <rapidjson/document.h>
 
 #include "server/core/GameServer.h"
+#include "server/core/Store.h"
 #include "tests/support/PostgresCluster.h"
 #include "tests/support/SampleContent.h"
 #include "tests/support/TempDir.h"
@@ -90,6 +91,9 @@ public:
     ContentFixture content{dir.path()};
     std::unique_ptr<TestDatabase> database; // with StoreKind::Postgres
 };
+
+// The store a server of `env` would open, migrated, for tests of the store itself.
+std::unique_ptr<server::Store> openMigratedStore(const ServerTest& env);
 
 // The sample content's battles, maps and lotteries with the server's own starter kit.
 server::ServerOptions sampleOptions(const ServerTest& env, bool testControl = true);

@@ -131,6 +131,20 @@ const OnceOnly kOnceOnly[] = {
      },
      [](const std::string& userId, const std::string&) { return request("gachaStart", userId, R"(, "name": "test_new", "type": 1)"); },
      [](const rapidjson::Document& reply) { return reply.HasMember("gachaResult"); }, nullptr},
+    {"one draw resent with its request id is drawn once",
+     [](server::Session& db, int64_t account) {
+         static int round = 0;
+         db.run("UPDATE accounts SET key_count = 1 WHERE id = $1", {account});
+         db.run("DELETE FROM draw_log WHERE account_id = $1", {account});
+         return "abc" + std::to_string(++round);
+     },
+     [](const std::string& userId, const std::string& requestId) {
+         return request("gachaStart", userId, R"(, "name": "test_new", "type": 1, "requestId": ")" + requestId + "\"");
+     },
+     [](const rapidjson::Document& reply) { return reply.HasMember("gachaResult"); },
+     [](server::Session& db, int64_t account) {
+         return db.query("SELECT count(*) FROM draw_log WHERE account_id = $1", {account})[0].integer(0);
+     }},
 };
 
 TEST_F(TwoInstances, AOnceOnlyGrantSentToBothAtOnceIsGrantedOnce) {

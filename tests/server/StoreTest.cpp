@@ -24,10 +24,7 @@ protected:
     std::unique_ptr<server::Store> store = open();
 
     std::unique_ptr<server::Store> open() {
-        const auto options = env.options();
-        std::filesystem::create_directories(options.dataDir);
-        auto opened = server::openStore(options.databaseUrl, options.dataDir.string());
-        opened->migrate();
+        auto opened = openMigratedStore(env);
         opened->transact(Access::Write, [](Session& db) {
             db.run("INSERT INTO accounts (user_id, friend_id, created_at, last_login) VALUES ($1, $2, 0, 0)", {"u", 1});
         });
