@@ -137,6 +137,8 @@ bool QuestMapTest::winBattle()
         if (!battle && main && main->getMenuContents() && !main->isChanging() && Director::shared().runningScene() == main->parent())
             return true;
         if (battle && battle->state() == BattleLayer::kChoosing && battle->cardLayer() && !battle->cardLayer()->children().empty()) {
+            // The bouts some sample members bring are the battle tests' subject, not the map's.
+            battle->setBoutChance(0);
             Node* card = battle->cardLayer()->children().front();
             driver.tap(card->convertToWorldSpace({card->contentSize().width / 2, card->contentSize().height / 2}));
             if (!settles([&] { return battle->state() == BattleLayer::kAnswering && battle->currentQuestion(); }, 5)) continue;
