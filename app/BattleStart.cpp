@@ -3,7 +3,6 @@
 #include "app/TitleLayer.h"
 #include "battle/BattleArea.h"
 #include "battle/BattleLayer.h"
-#include "battle/BattleReply.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
@@ -12,6 +11,7 @@
 #include "engine/driver/Script.h"
 #include "engine/transitions/TransitionCrossFade.h"
 #include "main/MainLayer.h"
+#include "net/ApiReply.h"
 #include "net/GdtHttpRequest.h"
 #include "records/ArrayRead.h"
 #include "script/util/TKSutil.h"
@@ -61,11 +61,11 @@ private:
     {
         NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
         RefPtr<SupportFetch> hold(this);
-        rapidjson::Document doc;
-        std::string message;
         GlobalConfig* config = GlobalConfig::sharedObject();
         config->setExtraMember(nullptr);
-        battle::readReply(result, doc, message);
+        // A refused or failed list only means the battle goes without the support member.
+        const ApiReply reply = ApiReply::read(result);
+        const rapidjson::Document& doc = reply.doc;
         auto list = doc.IsObject() ? doc.FindMember("member") : doc.MemberEnd();
         if (doc.IsObject() && list != doc.MemberEnd() && list->value.IsArray()) {
             RefPtr<Array> members(TKSutil::json2array(list->value));

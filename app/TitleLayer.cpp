@@ -18,6 +18,7 @@
 #include "engine/TouchArea.h"
 #include "engine/Value.h"
 #include "main/MainLayer.h"
+#include "net/ApiReply.h"
 #include "net/GDTDownloader.h"
 #include "net/GdtHttpRequest.h"
 #include "script/util/TKSutil.h"
@@ -223,29 +224,21 @@ void TitleLayer::showTakeOverInput()
 void TitleLayer::takeOverReplied(Ref* result)
 {
     NotificationCenter::shared().removeObserver(this, kReplyNotification);
-    std::string text;
-    if (!readReply(result, text)) {
-        showError(text);
+    ApiReply reply = ApiReply::read(result);
+    if (!reply.transferred()) {
+        showError(reply.message);
         return;
     }
-    rapidjson::Document reply;
-    if (!TKSutil::parseJson(text, reply) || !reply.IsObject()) {
-        showError(kNetworkError);
-        return;
-    }
-    auto success = reply.FindMember("success");
-    if (success != reply.MemberEnd() && success->value.IsBool() && success->value.GetBool()) {
+    if (reply.ok()) {
         takeOverId_.clear();
         takeOverPassword_.clear();
         GlobalConfig* config = GlobalConfig::sharedObject();
-        config->updateUserInfo(reply);
+        config->updateUserInfo(reply.doc);
         config->saveObject();
         GDTAlert::show("確認", "データ移行が完了致しました", "", "ＯＫ", this, [this](Ref*) { gameStart(); });
         return;
     }
-    auto error = reply.FindMember("error");
-    const std::string message = error != reply.MemberEnd() && error->value.IsString() ? error->value.GetString() : "";
-    GDTAlert::show("エラー", message, "", "ＯＫ", this, [this](Ref*) {
+    GDTAlert::show("エラー", reply.message, "", "ＯＫ", this, [this](Ref*) {
         scheduleOnce(kTakeOverKey, [this](float) { showTakeOverInput(); }, 0.1f);
     });
 }

@@ -122,7 +122,8 @@ void BattleLayer::attackAnimation(float delay, Avator* attacker, const std::stri
     } else if (motion == "special" && attacker->skillTarget != -1) {
         std::vector<RefPtr<Avator>>& others = side == Avator::kPlayerSide ? enemies_ : party_;
         for (auto& other : others)
-            if (attacker->skillTarget == -2 || (other->effectiveAttribute & attacker->skillTarget)) targets.push_back(other);
+            if (!other->dead && (attacker->skillTarget == -2 || (other->effectiveAttribute & attacker->skillTarget)))
+                targets.push_back(other);
     } else {
         pick(-1);
     }

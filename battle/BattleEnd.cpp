@@ -1,6 +1,6 @@
 #include "battle/BattleLayer.h"
 
-#include "battle/BattleReply.h"
+#include "net/ApiReply.h"
 #include "battle/BattleResult.h"
 #include "engine/Director.h"
 #include "engine/Value.h"
@@ -106,7 +106,7 @@ void BattleLayer::stageEndResult(Ref* result)
         if (!member->dead && member->skeleton()) member->skeleton()->setAnimation(0, "win", false);
     rapidjson::Document doc;
     std::string message;
-    if (!battle::readReply(result, doc, message)) {
+    if (!ApiReply::read(result, doc, message)) {
         GDTAlert::show("エラー", message + "\n再接続しますか？", "タイトルへ戻る", "再接続", this,
                        [this](Ref* answer) { stageEndRetry(answerOf(answer)); });
         return;
@@ -114,7 +114,7 @@ void BattleLayer::stageEndResult(Ref* result)
     // Only a report the server took marks its missions done.
     for (auto& mission : missionsDone_) mission->state = Mission::kClearedNow;
     missionsDone_.clear();
-    stageEndReply_ = battle::replyText(result);
+    stageEndReply_ = ApiReply::text(result);
     state_ = kResult;
     GlobalConfig* config = GlobalConfig::sharedObject();
     auto quests = doc.FindMember("questComplete");
@@ -191,7 +191,7 @@ void BattleLayer::friendResult(Ref* result)
     rapidjson::Document doc;
     std::string message;
     // A refused request is said so; the battle still ends normally.
-    if (!battle::readReply(result, doc, message)) {
+    if (!ApiReply::read(result, doc, message)) {
         GDTAlert::show("エラー", message, "ＯＫ", "", this, [this](Ref*) { endBattle(); });
         return;
     }
@@ -295,7 +295,7 @@ void BattleLayer::continueResult(Ref* result)
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
     rapidjson::Document doc;
     std::string message;
-    if (!battle::readReply(result, doc, message)) {
+    if (!ApiReply::read(result, doc, message)) {
         GDTAlert::show("エラー", message + "\n再接続しますか？", "タイトルへ", "再接続", this,
                        [this](Ref* answer) { continueRetry(answerOf(answer)); });
         return;

@@ -11,6 +11,8 @@
 #include "records/Majority.h"
 #include "records/QuizData.h"
 
+#include <rapidjson/document.h>
+
 #include <functional>
 #include <map>
 #include <set>
@@ -111,7 +113,14 @@ public:
     void clearAvator(Avator* fighter);
     void ringDropAfter(engine::Node* sprite);
     void dropUpCount(float dt);
-    void skillCutInEnd(Avator* enemy);
+    // Active skills: the skill window's answer (a member's id or −1) and the end of a cut-in,
+    // which for a party member runs its skill and for an enemy its special attack.
+    void skillDetailClosed(int memberId);
+    void skillCutInEnd(Avator* user);
+    // The bout after a right answer: the window for the last majority question held (asking
+    // the server once when none is held), then its answer and the party's attack.
+    void boutChance();
+    void boutResult(int side, int kind, int amount);
     void sendBattleData();
     void stageEndResult(engine::Ref* reply);
     void questDialogEnd();
@@ -168,6 +177,11 @@ public:
     engine::Node* topLayer() const { return topLayer_; }
     // The last "stageEnd" request body sent, as JSON (the same text on a resend).
     const std::string& lastReport() const { return reportJson_; }
+    int skillUses() const { return skillUses_; }
+    int boutChancePercent() const { return boutChance_; }
+    // A replayed battle or a test sets the chance the party's passives would give.
+    void setBoutChance(int percent) { boutChance_ = percent; }
+    const std::vector<engine::RefPtr<Majority>>& majorityQuestions() const { return majority_; }
     bool hardPending() const { return hardPending_; }
     // Boss mode: a boss record and a reply that marked a raid or ranking boss battle.
     bool bossMode() const;
@@ -206,6 +220,13 @@ private:
     void touchRetry();
     void menuOpen();
     bool touchPlate(engine::Touch* touch);
+    void openSkillWindow(Avator* member);
+    void partySkill(Avator* user);
+    std::vector<Avator*> skillTargets(Avator* user, bool party) const;
+    void layBuff(Avator* fighter, int kind, int value, int turns);
+    void playEffect(Avator* fighter, const std::string& name);
+    void waitAfterSkill();
+    void majorityResult(const rapidjson::Value& reply);
     std::vector<engine::RefPtr<QuizData>>& listInUse() { return hardPending_ ? hard_ : normal_; }
     void firePassives(Avator* member, bool party, int& skillGain);
     void onHit(Avator* attacker);
@@ -267,6 +288,8 @@ private:
     std::vector<std::string> labels_;
     std::vector<bool> selected_;
     int boutChance_ = 7;
+    // One "requestMajority" per bout: an empty reply skips the bout instead of asking again.
+    bool majorityAsked_ = false;
     int lockedTarget_ = -1;
     int dropsShown_ = 0;
     int dropsTotal_ = 0;

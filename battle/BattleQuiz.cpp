@@ -1,7 +1,7 @@
 #include "battle/BattleLayer.h"
 
 #include "battle/BattleMenu.h"
-#include "battle/BattleReply.h"
+#include "net/ApiReply.h"
 #include "battle/TextPlayInfo.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -96,9 +96,11 @@ void BattleLayer::quizDataResult(Ref* result)
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
     rapidjson::Document doc;
     std::string message;
-    if (!battle::readReply(result, doc, message)) return showError(message);
+    if (!ApiReply::read(result, doc, message)) return showError(message);
     auto quizData = doc.FindMember("quizData");
-    if (quizData != doc.MemberEnd() && quizData->value.IsArray()) {
+    // A reply without questions answers the bout's request for majority questions.
+    if (quizData == doc.MemberEnd()) return majorityResult(doc);
+    if (quizData->value.IsArray()) {
         RefPtr<Array> array(TKSutil::json2array(quizData->value));
         for (auto& q : QuizData::loadArray(array.get())) listInUse().push_back(q);
     }
@@ -203,7 +205,11 @@ bool BattleLayer::touchPlate(Touch* touch)
         sight_->runAction(Sequence::create({ScaleTo::create(0.3f, 1), DelayTime::create(0.5f), ScaleTo::create(0.2f, 0)}));
         return true;
     }
-    // The party's plates open active skills, which come with a later version of the battle.
+    for (auto& member : party_) {
+        if (member->dead || !contains(member->statusPlate(), touch)) continue;
+        openSkillWindow(member.get());
+        return true;
+    }
     return false;
 }
 
@@ -422,9 +428,12 @@ void BattleLayer::answerAction(bool correct)
     std::function<void()> next;
     if (correct) {
         sound->playSE(SoundManager::kCorrect);
-        // The bout (at boutChance_ percent) comes with a later version of the battle; until
-        // then every right answer goes to the party's attack.
-        next = [this] { playerAttack(); };
+        if (static_cast<long long>(engine::random32Modulo(100)) < boutChance_) {
+            majorityAsked_ = false;
+            next = [this] { boutChance(); };
+        } else {
+            next = [this] { playerAttack(); };
+        }
     } else {
         sound->playSE(SoundManager::kWrong);
         combo_ = 0;

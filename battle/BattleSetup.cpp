@@ -1,7 +1,7 @@
 #include "battle/BattleLayer.h"
 
 #include "battle/BattleArea.h"
-#include "battle/BattleReply.h"
+#include "net/ApiReply.h"
 #include "battle/BattleStatus.h"
 #include "battle/TextPlayInfo.h"
 #include "battle/TouchMarker.h"
@@ -193,7 +193,8 @@ void BattleLayer::errorRestart()
 
 void BattleLayer::showError(const std::string& message)
 {
-    GDTAlert::show("エラー", message, "ＯＫ", "", nullptr, [](Ref*) { errorRestart(); });
+    // The dialog only answers with a target; the scene it is shown over serves.
+    GDTAlert::show("エラー", message, "ＯＫ", "", Director::shared().runningScene(), [](Ref*) { errorRestart(); });
 }
 
 int BattleLayer::waveCount() const
@@ -207,7 +208,7 @@ void BattleLayer::battleDataResult(Ref* result)
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
     rapidjson::Document doc;
     std::string message;
-    if (!battle::readReply(result, doc, message)) return showError(message);
+    if (!ApiReply::read(result, doc, message)) return showError(message);
     auto battleDat = doc.FindMember("battleDat");
     auto battleId = doc.FindMember("battleId");
     // Without its data, an id to report under and a party there is no battle to fight.

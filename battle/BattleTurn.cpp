@@ -136,20 +136,10 @@ void BattleLayer::scriptedAction(Avator* enemy, float& delay, bool& stop)
         return;
     }
     default:
-        named([&](Avator* fighter) {
-            Buff* buff = Buff::create(type, ret.integer("point"), ret.integer("turn"));
-            fighter->buffs.push_back(buff);
-            showBuffEffect(fighter, *buff);
-        });
+        named([&](Avator* fighter) { layBuff(fighter, type, ret.integer("point"), ret.integer("turn")); });
         break;
     }
     delay += 0.5f;
-}
-
-void BattleLayer::skillCutInEnd(Avator* enemy)
-{
-    attackAnimation(0.1f, enemy, "special");
-    zakoAttack(0.6f);
 }
 
 void BattleLayer::zakoAttack(float x)

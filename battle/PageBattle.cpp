@@ -37,7 +37,7 @@
 #include "widgets/PageParts.h"
 #include "widgets/ScrollNode.h"
 #include "windows/MemberSelect.h"
-#include "windows/ServerReply.h"
+#include "net/ApiReply.h"
 
 #include <cmath>
 
@@ -501,15 +501,15 @@ void PageBattle::send(Dictionary* request, void (PageBattle::*onSuccess)(const r
         this,
         [this, onSuccess](Ref* notification) {
             NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-            ServerReply reply = ServerReply::read(notification);
+            ApiReply reply = ApiReply::read(notification);
             state_ = kReady;
-            if (!reply.transferred || !reply.success) {
+            if (!reply.ok()) {
                 RefPtr<PageBattle> self(this);
-                GDTAlert::show("エラー", reply.error, "", "ＯＫ", this, [self](Ref*) { self->errorRestart(); });
+                GDTAlert::show("エラー", reply.message, "", "ＯＫ", this, [self](Ref*) { self->errorRestart(); });
                 return;
             }
-            GlobalConfig::sharedObject()->updateUserInfo(reply.document);
-            (this->*onSuccess)(reply.document);
+            GlobalConfig::sharedObject()->updateUserInfo(reply.doc);
+            (this->*onSuccess)(reply.doc);
         },
         GdtHttpRequest::kNotification);
     GdtHttpRequest::post(this, Settings::shared().apiUrl, request);

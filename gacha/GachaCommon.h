@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/Ref.h"
-
-#include <rapidjson/document.h>
+#include "net/ApiReply.h"
 
 #include <string>
 
@@ -20,15 +19,9 @@ engine::Sprite* frameOrBlank(const std::string& name);
 // A downloaded picture of the main set; none when the file is missing or unreadable.
 engine::Sprite* downloadedPicture(const std::string& file);
 
-// A game API notification read the way every caller reads it: the reply parsed when "success"
-// is true; otherwise the text to show: the transfer's message, or the reply's `failureKey`,
-// else its "error", else the network error text.
-struct Reply {
-    bool ok = false;
-    rapidjson::Document doc;
-    std::string error;
-};
-void readReply(engine::Ref* notification, const char* failureKey, Reply& out);
+// The reply to `page`'s request, read once `page` stops waiting for it; a failure is shown with
+// the way back to the title, and false returned. `failureKey`: as for ApiReply::read.
+bool takeReply(engine::Ref* page, engine::Ref* notification, ApiReply& reply, const char* failureKey = "error");
 
 // "エラー" with the text and "OK"; the button returns to the title.
 void showErrorRestart(const std::string& text);

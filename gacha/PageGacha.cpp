@@ -139,14 +139,9 @@ void PageGacha::onExit()
 
 void PageGacha::getData(Ref* note)
 {
-    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    gacha::Reply reply;
+    ApiReply reply;
     // This reply's failure text comes under "message".
-    gacha::readReply(note, "message", reply);
-    if (!reply.ok) {
-        gacha::showErrorRestart(reply.error);
-        return;
-    }
+    if (!gacha::takeReply(this, note, reply, "message")) return;
     all_.clear();
     auto list = reply.doc.FindMember("gacha");
     if (list != reply.doc.MemberEnd() && list->value.IsArray()) {
@@ -345,13 +340,8 @@ void PageGacha::needKey(Ref* answer)
 
 void PageGacha::gachaResult(Ref* note)
 {
-    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    gacha::Reply reply;
-    gacha::readReply(note, "error", reply);
-    if (!reply.ok) {
-        gacha::showErrorRestart(reply.error);
-        return;
-    }
+    ApiReply reply;
+    if (!gacha::takeReply(this, note, reply)) return;
     GlobalConfig& config = *GlobalConfig::sharedObject();
     config.updateUserInfo(reply.doc);
     updateItemNum();

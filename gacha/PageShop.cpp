@@ -103,13 +103,8 @@ void PageShop::requestItemList()
 
 void PageShop::itemListResult(Ref* note)
 {
-    NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    gacha::Reply reply;
-    gacha::readReply(note, "error", reply);
-    if (!reply.ok) {
-        gacha::showErrorRestart(reply.error);
-        return;
-    }
+    ApiReply reply;
+    if (!gacha::takeReply(this, note, reply)) return;
     GlobalConfig& config = *GlobalConfig::sharedObject();
     if (reply.doc.HasMember("userId")) {
         config.updateUserInfo(reply.doc);

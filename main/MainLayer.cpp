@@ -1,10 +1,8 @@
 #include "main/MainLayer.h"
 
 #include "battle/TouchMarker.h"
-#include "script/util/TKSutil.h"
 
 #include "sound/SoundManager.h"
-#include "engine/Array.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "engine/Settings.h"
@@ -16,6 +14,7 @@
 #include "main/GDTPageBase.h"
 #include "main/MainMenu.h"
 #include "main/PageRegistry.h"
+#include "net/ApiReply.h"
 #include "net/GDTDownloader.h"
 #include "net/GdtHttpRequest.h"
 #include "state/GlobalConfig.h"
@@ -262,26 +261,13 @@ void MainLayer::updateUser()
 void MainLayer::updateUserComplete(Ref* result)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    auto* reply = dynamic_cast<Array*>(result);
-    auto* ok = reply ? reply->at<Boolean>(0) : nullptr;
-    auto* text = reply ? reply->at<String>(1) : nullptr;
-    if (!ok || !ok->value()) {
-        ErrorRestart::showError(text ? text->value() : GdtHttpRequest::kNetworkError);
+    ApiReply reply = ApiReply::read(result);
+    // Without a way out the home page would wait for the refresh with touches off.
+    if (!reply.ok()) {
+        ErrorRestart::showError(reply.message);
         return;
     }
-    rapidjson::Document doc;
-    if (!TKSutil::parseJson(text ? text->value() : std::string(), doc) || !doc.IsObject()) {
-        ErrorRestart::showError(GdtHttpRequest::kNetworkError);
-        return;
-    }
-    auto success = doc.FindMember("success");
-    if (success == doc.MemberEnd() || !success->value.IsBool() || !success->value.GetBool()) {
-        // Without a way out the home page would wait for the refresh with touches off.
-        auto error = doc.FindMember("error");
-        ErrorRestart::showError(error != doc.MemberEnd() && error->value.IsString() ? error->value.GetString() : "");
-        return;
-    }
-    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(doc, this, nullptr);
+    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(reply.doc, this, nullptr);
     if (menu_) menu_->updatePresentCount();
     NotificationCenter::shared().post(kUpdateUserComplete);
 }

@@ -15,6 +15,7 @@
 #include "main/MainLayer.h"
 #include "main/PageWebView.h"
 #include "main/WindowPresenters.h"
+#include "net/ApiReply.h"
 #include "net/GdtHttpRequest.h"
 #include "records/ArrayRead.h"
 #include "records/Avator.h"
@@ -202,26 +203,13 @@ void PageHome::nameEntered(Ref* result)
 void PageHome::nameChangeResult(Ref* result)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    auto* reply = dynamic_cast<Array*>(result);
-    auto* ok = reply ? reply->at<Boolean>(0) : nullptr;
-    auto* text = reply ? reply->at<String>(1) : nullptr;
-    if (!ok || !ok->value()) {
-        showError(text ? text->value() : GdtHttpRequest::kNetworkError);
-        return;
-    }
-    rapidjson::Document doc;
-    if (!TKSutil::parseJson(text ? text->value() : std::string(), doc) || !doc.IsObject()) {
-        showError(GdtHttpRequest::kNetworkError);
-        return;
-    }
-    auto success = doc.FindMember("success");
-    if (success == doc.MemberEnd() || !success->value.IsBool() || !success->value.GetBool()) {
-        auto error = doc.FindMember("error");
-        showError(error != doc.MemberEnd() && error->value.IsString() ? error->value.GetString() : GdtHttpRequest::kNetworkError);
+    ApiReply reply = ApiReply::read(result);
+    if (!reply.ok()) {
+        showError(reply.message);
         return;
     }
     GlobalConfig& config = *GlobalConfig::sharedObject();
-    config.updateUserInfo(doc);
+    config.updateUserInfo(reply.doc);
     config.tutorial("start", false);
 }
 

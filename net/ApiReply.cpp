@@ -8,17 +8,29 @@
 #include "net/GdtHttpRequest.h"
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
+#include "widgets/ServerText.h"
+
+#include <utility>
 
 using namespace engine;
 
-ApiReply ApiReply::read(Ref* result)
+namespace {
+
+// The two parts of a request notification; null where the object does not hold them.
+std::pair<Boolean*, String*> parts(Ref* result)
+{
+    auto* pair = dynamic_cast<Array*>(result);
+    return {pair ? pair->at<Boolean>(0) : nullptr, pair ? pair->at<String>(1) : nullptr};
+}
+
+} // namespace
+
+ApiReply ApiReply::read(Ref* result, const char* failureKey)
 {
     ApiReply reply;
-    auto* pair = dynamic_cast<Array*>(result);
-    auto* ok = pair ? pair->at<Boolean>(0) : nullptr;
-    auto* text = pair ? pair->at<String>(1) : nullptr;
+    auto [ok, text] = parts(result);
     if (!ok || !ok->value()) {
-        reply.message = text ? text->value() : GdtHttpRequest::kNetworkError;
+        reply.message = text && !text->value().empty() ? text->value() : GdtHttpRequest::kNetworkError;
         return reply;
     }
     if (!text || !TKSutil::parseJson(text->value(), reply.doc) || !reply.doc.IsObject()) {
@@ -28,13 +40,32 @@ ApiReply ApiReply::read(Ref* result)
     auto success = reply.doc.FindMember("success");
     if (success == reply.doc.MemberEnd() || !success->value.IsBool() || !success->value.GetBool()) {
         reply.kind = Kind::Refused;
-        auto error = reply.doc.FindMember("error");
-        reply.message = error != reply.doc.MemberEnd() && error->value.IsString() ? error->value.GetString()
-                                                                                   : GdtHttpRequest::kNetworkError;
+        reply.message = GdtHttpRequest::kNetworkError;
+        for (const char* key : {failureKey, "error"}) {
+            auto found = key ? reply.doc.FindMember(key) : reply.doc.MemberEnd();
+            if (found != reply.doc.MemberEnd() && found->value.IsString()) {
+                reply.message = limitServerText(found->value.GetString());
+                break;
+            }
+        }
         return reply;
     }
     reply.kind = Kind::Ok;
     return reply;
+}
+
+bool ApiReply::read(Ref* result, rapidjson::Document& doc, std::string& message)
+{
+    ApiReply reply = read(result);
+    doc = std::move(reply.doc);
+    message = std::move(reply.message);
+    return reply.ok();
+}
+
+std::string ApiReply::text(Ref* result)
+{
+    auto [ok, text] = parts(result);
+    return ok && ok->value() && text ? text->value() : std::string();
 }
 
 void postCommand(Node* owner, Dictionary* command, std::function<void(ApiReply& reply)> done)

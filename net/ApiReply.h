@@ -16,14 +16,23 @@ class Ref;
 struct ApiReply {
     enum class Kind { Failed, Refused, Ok };
     Kind kind = Kind::Failed;
-    // Failed: the transfer's message; Refused: the reply's "error" (the network error text
-    // when it has none).
+    // The text to show. Failed: the transfer's message; Refused: the reply's text under the
+    // caller's key, else its "error" (the network error text when it has neither), cut to
+    // what a dialog lays out.
     std::string message;
+    // The reply object, a refusal's too.
     rapidjson::Document doc;
 
     bool ok() const { return kind == Kind::Ok; }
+    // The server answered, whether it refused or not.
+    bool transferred() const { return kind != Kind::Failed; }
     // The notification object of GdtHttpRequest (or QPHttpRequest), [Boolean ok, String text].
-    static ApiReply read(engine::Ref* result);
+    // `failureKey` names the member a refusal's text comes under first.
+    static ApiReply read(engine::Ref* result, const char* failureKey = "error");
+    // The same for callers that keep the reply and the text in their own variables: true for Ok.
+    static bool read(engine::Ref* result, rapidjson::Document& doc, std::string& message);
+    // The reply's text as it came, for a transfer that worked; empty otherwise.
+    static std::string text(engine::Ref* result);
 };
 
 // Sends a game command for `owner`: "userId" is added, `owner` observes the reply (and stops

@@ -22,7 +22,7 @@
 #include "windows/DetailWindow.h"
 #include "windows/OwnedList.h"
 #include "windows/PartyPanel.h"
-#include "windows/ServerReply.h"
+#include "net/ApiReply.h"
 #include "windows/TwoStateButton.h"
 
 #include <algorithm>
@@ -251,14 +251,14 @@ bool PageFormation::beforeExit(int nextPage)
 void PageFormation::saveComplete(Ref* notification)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    ServerReply reply = ServerReply::read(notification);
+    ApiReply reply = ApiReply::read(notification);
     // A refused save is reported like every other failure: dropping it silently would leave
     // the player believing his parties were kept.
-    if (!reply.success) {
-        showError(reply.error);
+    if (!reply.ok()) {
+        showError(reply.message);
         return;
     }
-    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(reply.document, this, nullptr);
+    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(reply.doc, this, nullptr);
     changed_ = false;
     saving_ = false;
     if (MainLayer* layer = MainLayer::sharedObject()) layer->menuChange(nextPage_);

@@ -28,7 +28,7 @@
 #include "windows/AvatorSelect.h"
 #include "windows/DetailWindow.h"
 #include "windows/OwnedList.h"
-#include "windows/ServerReply.h"
+#include "net/ApiReply.h"
 #include "windows/TwoStateButton.h"
 
 #include <algorithm>
@@ -526,13 +526,13 @@ void PageTraining::awakeAnswer(Ref* answer)
 void PageTraining::trainingResult(Ref* notification)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    ServerReply reply = ServerReply::read(notification);
-    if (!reply.success) {
-        GDTAlert::show("エラー", reply.error, "", "OK", this, [this](Ref*) { errorRestart(); });
+    ApiReply reply = ApiReply::read(notification);
+    if (!reply.ok()) {
+        GDTAlert::show("エラー", reply.message, "", "OK", this, [this](Ref*) { errorRestart(); });
         return;
     }
     playSE(SoundManager::kItemGet);
-    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(reply.document, this, nullptr);
+    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(reply.doc, this, nullptr);
     selectAvator(mode_, selectedId_);
     if (mode_ == 1) {
         if (auto* figure = dynamic_cast<Avator*>(display_->childByTag(selectedId_)); figure && figure->skeleton()) {
@@ -561,7 +561,7 @@ void PageTraining::trainingResult(Ref* notification)
 
     // The picture the server names; one the content lacks shows as a blank frame.
     std::string result;
-    if (auto it = reply.document.FindMember("result"); it != reply.document.MemberEnd() && it->value.IsString())
+    if (auto it = reply.doc.FindMember("result"); it != reply.doc.MemberEnd() && it->value.IsString())
         result = it->value.GetString();
     Node* word = Node::create();
     word->setCascadeOpacityEnabled(true);

@@ -29,7 +29,7 @@
 #include "windows/AvatorSelect.h"
 #include "windows/DetailWindow.h"
 #include "windows/OwnedList.h"
-#include "windows/ServerReply.h"
+#include "net/ApiReply.h"
 #include "windows/SkinSelect.h"
 #include "windows/SortMenu.h"
 
@@ -501,9 +501,9 @@ void PageWeapon::equipResult(Ref* notification)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
     saving_ = false;
-    ServerReply reply = ServerReply::read(notification);
-    if (!reply.success) return showError(reply.error, "OK");
-    GlobalConfig::sharedObject()->updateUserInfo(reply.document);
+    ApiReply reply = ApiReply::read(notification);
+    if (!reply.ok()) return showError(reply.message, "OK");
+    GlobalConfig::sharedObject()->updateUserInfo(reply.doc);
     if (pageState_ == kPickerOpen) {
         playSelect();
         openPicker();
@@ -525,11 +525,11 @@ void PageWeapon::saveComplete(Ref* notification)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
     saving_ = false;
-    ServerReply reply = ServerReply::read(notification);
+    ApiReply reply = ApiReply::read(notification);
     // A refused save is reported like every other failure: leaving silently would make the
     // player believe the weapon was kept.
-    if (!reply.success) return showError(reply.error, "ＯＫ");
-    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(reply.document, this, nullptr);
+    if (!reply.ok()) return showError(reply.message, "ＯＫ");
+    GlobalConfig::sharedObject()->updateUserInfoQuestSelector(reply.doc, this, nullptr);
     changed_ = false;
     if (MainLayer* layer = MainLayer::sharedObject()) layer->menuChange(nextPage_);
 }

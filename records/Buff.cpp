@@ -28,7 +28,11 @@ std::string Buff::effectName(int kind)
 
 engine::Node* Buff::buffEffect() const
 {
-    const std::string name = effectName(kind);
+    return effectNamed(effectName(kind));
+}
+
+engine::Node* Buff::effectNamed(const std::string& name)
+{
     if (name.empty()) return nullptr;
     const std::string data = GDTUtil::path(name + ".json");
     const std::string atlas = GDTUtil::path(name + ".atlas");

@@ -33,6 +33,8 @@ public:
     // parent; none when the kind has no picture or its files are missing. The caller adds
     // it to the fighter at depth 500.
     engine::Node* buffEffect() const;
+    // The same for an effect by its skeleton name (the heal and power pictures of skills).
+    static engine::Node* effectNamed(const std::string& name);
 
     int kind = 0;
     int value = 0;

@@ -18,7 +18,7 @@
 #include "widgets/ErrorRestart.h"
 #include "widgets/GDTAlert.h"
 #include "widgets/ScrollNode.h"
-#include "windows/ServerReply.h"
+#include "net/ApiReply.h"
 #include "windows/TwoStateButton.h"
 
 #include <algorithm>
@@ -182,17 +182,17 @@ void DressSelect::saved(Ref* notification)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
     waiting_ = false;
-    ServerReply reply = ServerReply::read(notification);
-    if (!reply.transferred) {
-        GDTAlert::show("エラー", reply.error, "", "ＯＫ", this, [this](Ref*) { errorRestart(); });
+    ApiReply reply = ApiReply::read(notification);
+    if (!reply.transferred()) {
+        GDTAlert::show("エラー", reply.message, "", "ＯＫ", this, [this](Ref*) { errorRestart(); });
         return;
     }
     // A refusal is shown; the picker stays open so the player can choose again.
-    if (!reply.success) {
-        GDTAlert::show("エラー", reply.error, "", "ＯＫ", this, nullptr);
+    if (!reply.ok()) {
+        GDTAlert::show("エラー", reply.message, "", "ＯＫ", this, nullptr);
         return;
     }
-    GlobalConfig::sharedObject()->updateUserInfo(reply.document);
+    GlobalConfig::sharedObject()->updateUserInfo(reply.doc);
     endSelect();
 }
 

@@ -29,7 +29,7 @@
 #include "windows/DetailWindow.h"
 #include "windows/PartyPanel.h"
 #include "windows/PartySlots.h"
-#include "windows/ServerReply.h"
+#include "net/ApiReply.h"
 #include "windows/TwoStateButton.h"
 
 #include <rapidjson/document.h>
@@ -257,14 +257,14 @@ void MemberSelect::requestMembers()
 void MemberSelect::friendListResult(Ref* notification)
 {
     NotificationCenter::shared().removeObserver(this, GdtHttpRequest::kNotification);
-    ServerReply reply = ServerReply::read(notification);
-    if (!reply.transferred) {
-        GDTAlert::show("エラー", reply.error, "", "ＯＫ", this, [this](Ref*) { errorRestart(); });
+    ApiReply reply = ApiReply::read(notification);
+    if (!reply.transferred()) {
+        GDTAlert::show("エラー", reply.message, "", "ＯＫ", this, [this](Ref*) { errorRestart(); });
         return;
     }
     members_.clear();
-    auto list = reply.document.FindMember("member");
-    if (list != reply.document.MemberEnd() && list->value.IsArray()) {
+    auto list = reply.doc.FindMember("member");
+    if (list != reply.doc.MemberEnd() && list->value.IsArray()) {
         RefPtr<Array> entries(TKSutil::json2array(list->value));
         for (size_t i = 0; i < entries->count(); ++i)
             if (Member* member = Member::load(entries->at<Array>(i))) members_.emplace_back(member);

@@ -3,17 +3,21 @@
 // enemies' strikes, plates and damage numbers. Each iteration is one 1/60 s logic step plus
 // the traversal that draws the scene; a scripted player answers every question right after
 // half a second, so the measured frames cover choosing, answering and attacking. The enemies
-// cannot fall, so the battle never ends. Needs a GL context for drawing (SDL_VIDEODRIVER=
-// offscreen); without one only the logic step is measured.
+// cannot fall, so the battle never ends. Two variants add the bout window (slide-in, title,
+// the tally counting up, the result) and a party member's skill cut-in (particles, picture,
+// running copy) over the same battle, started again whenever they end. Needs a GL context for
+// drawing (SDL_VIDEODRIVER=offscreen); without one only the logic step is measured.
 
 #include "battle/BattleLayer.h"
+#include "battle/BoutWindow.h"
+#include "battle/SkillCutIn.h"
+#include "bench/support/FrameHarness.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "engine/Touch.h"
 #include "engine/Value.h"
-#include "engine/render/GraphicsContext.h"
-#include "engine/render/Renderer.h"
+#include "records/Majority.h"
 #include "records/PlayerRecords.h"
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
@@ -27,8 +31,6 @@
 using namespace engine;
 
 namespace {
-
-constexpr float kFrame = 1.0f / 60;
 
 std::string reply()
 {
@@ -50,35 +52,14 @@ std::string reply()
 }
 
 struct Stage {
-    std::unique_ptr<GraphicsContext> context;
-    std::unique_ptr<Renderer> renderer;
+    const std::filesystem::path sample = GDT_SAMPLE_DIR;
+    benchsupport::FrameHarness harness{std::filesystem::temp_directory_path() / "gdt-bench-battle", sample / "serve", sample / "app"};
     RefPtr<BattleLayer> layer;
     int framesInState = 0;
     int lastState = -1;
 
     Stage()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        const std::filesystem::path sample = GDT_SAMPLE_DIR;
-        const std::filesystem::path writable = std::filesystem::temp_directory_path() / "gdt-bench-battle";
-        std::filesystem::create_directories(writable);
-        FileUtils& files = FileUtils::shared();
-        files.setWritablePath(writable.string() + "/");
-        files.setLibraryPath((sample / "serve").string() + "/");
-        files.setResourceRoot((sample / "app").string());
-        GraphicsOptions options;
-        options.hidden = true;
-        options.vsync = false;
-        options.resizable = false;
-        std::string error;
-        context = GraphicsContext::create(options, &error);
-        if (context) {
-            renderer = std::make_unique<Renderer>();
-            Director::shared().setFrameSize(context->drawableSize());
-        }
-        Director::shared().setDesignResolution(960, 640);
-
         GlobalConfig* config = GlobalConfig::sharedObject();
         config->battleSpeed = 1;
         config->tutorialFlg->setBool("firstBattle", true);
@@ -109,6 +90,8 @@ struct Stage {
         for (Node* child : scene->children())
             if (auto* battle = dynamic_cast<BattleLayer*>(child)) layer = battle;
         layer->startWithReply(reply());
+        // The scripted player never meets a bout of its own; the overlay variant shows one.
+        layer->setBoutChance(0);
         Director::shared().runWithScene(scene);
     }
 
@@ -130,9 +113,43 @@ struct Stage {
     void frame(bool draw)
     {
         play();
-        Director::shared().step(kFrame);
-        if (draw && renderer) Director::shared().drawFrame(*renderer);
+        harness.frame(draw);
     }
+
+    // A bout over the battle: a new one once the last has gone, its guess taken as soon as
+    // it is asked. True while its tally counts up.
+    bool bout()
+    {
+        if (!boutWindow || !boutWindow->parent()) {
+            RefPtr<Majority> q(makeAutoreleased<Majority>());
+            q->quizId = 1;
+            q->leftCount = 49;
+            q->rightCount = 50;
+            q->totalCount = 99;
+            q->question = "ベンチマークの勝負です。多かったのはどちら？";
+            q->leftAnswer = "左の答え";
+            q->rightAnswer = "右の答え";
+            boutWindow = BoutWindow::create(nullptr, nullptr, q.get());
+            layer->topLayer()->addChild(boutWindow.get());
+        }
+        if (boutWindow->phase() == BoutWindow::kWaiting) {
+            Node* button = boutWindow->answerButton(0);
+            RefPtr<Touch> touch(makeAutoreleased<Touch>(2, button->convertToWorldSpace({10, 10})));
+            boutWindow->touchBegan(touch.get());
+        }
+        return boutWindow->phase() == BoutWindow::kCounting;
+    }
+
+    // A party member's cut-in over the battle, started again when it ends.
+    void cutIn()
+    {
+        if (cutInRunning || layer->party().empty()) return;
+        cutInRunning = true;
+        layer->topLayer()->addChild(SkillCutIn::create(layer->party()[0].get(), [this](Avator*) { cutInRunning = false; }));
+    }
+
+    RefPtr<BoutWindow> boutWindow;
+    bool cutInRunning = false;
 };
 
 Stage& stage()
@@ -141,10 +158,13 @@ Stage& stage()
     return instance;
 }
 
-// Argument 1: the logic step and the drawing traversal; 0: the logic step alone.
+// First argument 1: the logic step and the drawing traversal; 0: the logic step alone.
+// Second argument: what runs over the battle: 0 nothing, 1 the bout window ("counting" is the
+// share of frames in which its tally counts up), 2 a party member's skill cut-in.
 void BM_BattleFrame(benchmark::State& state)
 {
     const bool draw = state.range(0) != 0;
+    const int overlay = static_cast<int>(state.range(1));
     Stage& s = stage();
     if (!s.layer) {
         state.SkipWithError("no sample content");
@@ -152,18 +172,30 @@ void BM_BattleFrame(benchmark::State& state)
     }
     // Into the battle: the wave title and the walk-in.
     for (int i = 0; i < 300; ++i) s.frame(draw);
-    int answering = 0, attacking = 0;
+    int answering = 0, attacking = 0, counting = 0, cutIns = 0;
     for (auto _ : state) {
+        if (overlay == 1) counting += s.bout();
+        if (overlay == 2) {
+            cutIns += !s.cutInRunning;
+            s.cutIn();
+        }
         s.frame(draw);
         const int battleState = s.layer->state();
         answering += battleState == BattleLayer::kAnswering;
         attacking += battleState == BattleLayer::kPartyAttack || battleState == BattleLayer::kEnemyAttack;
     }
+    if (s.boutWindow) s.boutWindow->removeFromParent();
     state.counters["answering"] = benchmark::Counter(answering, benchmark::Counter::kAvgIterations);
     state.counters["attacking"] = benchmark::Counter(attacking, benchmark::Counter::kAvgIterations);
-    state.counters["drawn"] = draw && s.renderer ? 1 : 0;
+    if (overlay == 1) state.counters["counting"] = benchmark::Counter(counting, benchmark::Counter::kAvgIterations);
+    if (overlay == 2) state.counters["cut_ins"] = cutIns;
+    state.counters["drawn"] = draw && s.harness.drawing() ? 1 : 0;
 }
-BENCHMARK(BM_BattleFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_BattleFrame)
+    ->ArgNames({"draw", "overlay"})
+    ->ArgsProduct({{1, 0}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000);
 
 } // namespace
 

@@ -6,14 +6,13 @@
 // drawing (SDL_VIDEODRIVER=offscreen); without one only the logic step is measured.
 
 #include "battle/PageBattle.h"
+#include "bench/support/FrameHarness.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/Touch.h"
 #include "engine/Value.h"
-#include "engine/render/GraphicsContext.h"
-#include "engine/render/Renderer.h"
 #include "script/util/TKSutil.h"
 #include "state/GlobalConfig.h"
 #include "widgets/ScrollNode.h"
@@ -32,7 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
 constexpr int kAreas = 200;
 
 std::string benchMap()
@@ -50,16 +48,13 @@ std::string benchMap()
 }
 
 struct Stage {
-    std::unique_ptr<GraphicsContext> context;
-    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<benchsupport::FrameHarness> harness;
     RefPtr<PageBattle> page;
     double buildMs = 0;
     int frame = 0;
 
     Stage()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         const fs::path sample = GDT_SAMPLE_DIR;
         const fs::path root = fs::temp_directory_path() / "gdt-bench-quest-map";
         fs::remove_all(root);
@@ -67,22 +62,7 @@ struct Stage {
         for (const auto& entry : fs::directory_iterator(sample / "serve" / "GDT"))
             fs::create_symlink(entry.path(), root / "library" / "GDT" / entry.path().filename());
         std::ofstream(root / "library" / "GDT" / "story_Bench.dat", std::ios::binary) << benchMap();
-        FileUtils& files = FileUtils::shared();
-        files.setWritablePath((root / "client").string() + "/");
-        files.setLibraryPath((root / "library").string() + "/");
-        files.setResourceRoot((sample / "app").string());
-        GraphicsOptions options;
-        options.hidden = true;
-        options.vsync = false;
-        options.resizable = false;
-        std::string error;
-        context = GraphicsContext::create(options, &error);
-        if (!context) std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-        if (context) {
-            renderer = std::make_unique<Renderer>();
-            Director::shared().setFrameSize(context->drawableSize());
-        }
-        Director::shared().setDesignResolution(960, 640);
+        harness = std::make_unique<benchsupport::FrameHarness>(root / "client", root / "library", sample / "app");
 
         GlobalConfig* config = GlobalConfig::sharedObject();
         for (const char* seen : {"firstStory", "ringTraining", "firstBattleMap", "eventraid_trap"})
@@ -111,7 +91,7 @@ struct Stage {
         page = PageBattle::create("Bench");
         buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (page) scene->addChild(page.get());
-        Director::shared().step(kFrame);
+        Director::shared().step(benchsupport::kFrame);
     }
 
     // The finger: down, 60 frames to the left, 60 back, up; then again.
@@ -139,8 +119,7 @@ struct Stage {
     void step(bool draw)
     {
         drag();
-        Director::shared().step(kFrame);
-        if (draw && renderer) Director::shared().drawFrame(*renderer);
+        harness->frame(draw);
     }
 };
 
@@ -163,7 +142,7 @@ void BM_QuestMapDragFrame(benchmark::State& state)
     state.counters["build_ms"] = s.buildMs;
     state.counters["segments"] = static_cast<double>(s.page->lineSegments());
     state.counters["leader"] = s.page->leader() ? 1 : 0;
-    state.counters["drawn"] = draw && s.renderer ? 1 : 0;
+    state.counters["drawn"] = draw && s.harness->drawing() ? 1 : 0;
 }
 BENCHMARK(BM_QuestMapDragFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

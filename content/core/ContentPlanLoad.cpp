@@ -6,6 +6,7 @@
 #include "content/core/FramePainter.h"
 #include "content/core/TutorialPages.h"
 #include "content/core/SafeName.h"
+#include "content/core/SkillPictures.h"
 #include "content/core/SourceChecks.h"
 
 #include <rapidjson/document.h>
@@ -71,8 +72,14 @@ ContentPlan ContentPlan::load(const std::string& sourceDir)
         addSetPicture(c.imageName + "_normal_thumbnail.png", 100, 100, "thumb");
         for (const std::string& skin : c.skins)
             addSetPicture(c.imageName + "_" + skin + "_thumbnail.png", 100, 100, "thumb");
-        addSetPicture(c.imageName + "_skill.png", 640, 240, "bg");
     }
+    // Cut-in pictures only for the characters listed: the battle must fire the others without one.
+    std::set<std::string> characterImages;
+    for (const CharacterInfo& c : plan.master_.characters)
+        characterImages.insert(c.imageName);
+    for (const auto& [image, skillName] : parseCutIns(readSource(sourceDir + "/master/cutins.json"), characterImages))
+        if (pictureNames.insert(image + "_skill.png").second)
+            plan.manifest_.pictures.push_back({Placement::SetFile, "", kMainSet, image + "_skill.png", 640, 240, "cutin", skillName});
     for (const EnemyInfo& e : plan.master_.enemies) {
         bool known = std::any_of(plan.figures_.begin(), plan.figures_.end(), [&](auto& f) { return f.name == e.imageName; });
         if (!known)

@@ -3,6 +3,7 @@
 #include "content/core/EventBanner.h"
 
 #include "content/core/LotteryPictures.h"
+#include "content/core/SkillPictures.h"
 
 #include "content/core/CurrencyBar.h"
 #include "content/core/TutorialPages.h"
@@ -288,6 +289,8 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
     kind = kind.substr(0, kind.find('.'));
     if (paintLotteryPicture(c, text, kind, name, style, caption)) {
         // Drawn by the lottery's painter.
+    } else if (paintSkillPicture(c, text, kind, name, caption)) {
+        // Drawn by the skill and bout painter.
     } else if (kind == "blank") {
         // Fully transparent: used as an invisible picture and as the eraser fallback.
     } else if (kind == "button" || kind == "tab") {

@@ -4,6 +4,7 @@
 #include "content/core/FigureAnimations.h"
 #include "content/core/FramePainter.h"
 #include "content/core/ImageCodec.h"
+#include "content/core/SkillPictures.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string_view>
 
 namespace content {
@@ -240,7 +242,9 @@ FigureFiles buildFigure(const FigureSpec& spec)
     // Regions: every part in the default look, then one tinted torso/head per extra skin.
     std::vector<std::pair<std::string, Canvas>> regions;
     if (effect) {
-        regions.push_back({"fx", paintPart(spec.kind == FigureKind::Accessory ? "charm" : "ring", 200, 200, spec.body, spec.accent, false)});
+        std::optional<Canvas> symbol = spec.kind == FigureKind::Effect ? paintEffectSymbol(spec.name, 200) : std::nullopt;
+        regions.push_back({"fx", symbol ? std::move(*symbol)
+                                        : paintPart(spec.kind == FigureKind::Accessory ? "charm" : "ring", 200, 200, spec.body, spec.accent, false)});
     } else {
         for (const Part& p : kParts)
             regions.push_back({p.name, paintPart(p.name, scaled(static_cast<int>(p.width * (std::string(p.name) == "torso" ? bulk : 1.0f))),

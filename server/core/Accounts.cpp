@@ -67,7 +67,11 @@ Account createAccount(Session& db, const StarterKit& starter, int64_t now) {
     for (int party = 0; party < 3; ++party) {
         for (int slot = 0; slot < 4; ++slot) {
             const size_t index = static_cast<size_t>(slot);
-            const int64_t id = party == 0 && index < avatorIds.size() ? avatorIds[index] : 0;
+            int64_t id = party == 0 && index < avatorIds.size() ? avatorIds[index] : 0;
+            if (!starter.parties.empty()) {
+                const auto& slots = static_cast<size_t>(party) < starter.parties.size() ? starter.parties[party] : std::vector<int64_t>{};
+                id = index < slots.size() && slots[index] >= 0 ? avatorIds[static_cast<size_t>(slots[index])] : 0;
+            }
             db.run("INSERT INTO party_slots (account_id, party, slot, avator_id) VALUES ($1, $2, $3, $4)",
                    {account.rowId, party, slot, id});
         }

@@ -1,5 +1,6 @@
 #include "server/core/StarterKit.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -118,6 +119,32 @@ double rarityOf(const std::string& record) {
 
 } // namespace
 
+// "parties": up to three lists of up to four avator baseIds of the kit (0 = an empty slot), so a
+// kit can hand out ready parties beside the main one.
+static std::vector<std::vector<int64_t>> readParties(const rapidjson::Value& starter, const std::vector<StarterRecord>& avators,
+                                                     const std::filesystem::path& file) {
+    std::vector<std::vector<int64_t>> parties;
+    const auto it = starter.FindMember("parties");
+    if (it == starter.MemberEnd()) return parties;
+    const std::string bad = file.string() + ": \"parties\" must be up to three lists of up to four starter avators";
+    if (!it->value.IsArray() || it->value.Size() > 3) throw ServerError(bad);
+    for (const auto& party : it->value.GetArray()) {
+        if (!party.IsArray() || party.Size() > 4) throw ServerError(bad);
+        std::vector<int64_t> slots;
+        for (const auto& id : party.GetArray()) {
+            if (!id.IsInt64()) throw ServerError(bad);
+            int64_t index = -1;
+            for (size_t a = 0; a < avators.size() && id.GetInt64() != 0; ++a) {
+                if (avators[a].baseId == id.GetInt64()) index = static_cast<int64_t>(a);
+            }
+            if (id.GetInt64() != 0 && (index < 0 || std::count(slots.begin(), slots.end(), index) > 0)) throw ServerError(bad);
+            slots.push_back(index);
+        }
+        parties.push_back(slots);
+    }
+    return parties;
+}
+
 StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::filesystem::path& masterDir) {
     const auto starter = readJsonFile(starterFile);
     StarterKit kit;
@@ -168,6 +195,8 @@ StarterKit loadStarterKit(const std::filesystem::path& starterFile, const std::f
             kit.equippedWeapon[avator] = static_cast<int64_t>(weapon);
         }
     }
+
+    kit.parties = readParties(starter, kit.avators, starterFile);
 
     if (const auto presents = starter.FindMember("presents"); presents != starter.MemberEnd()) {
         if (!presents->value.IsArray()) throw ServerError(starterFile.string() + ": \"presents\" must be a list");

@@ -45,7 +45,9 @@ struct StarterKit {
     int64_t ringRainbow = 0;
     int64_t key = 0;
     int64_t point = 0;
-    std::vector<StarterRecord> avators;       // the first four form the main party, leader first
+    std::vector<StarterRecord> avators;       // without "parties", the first four form the main party, leader first
+    // "parties": per party (up to three), per slot (up to four), an index into avators or -1.
+    std::vector<std::vector<int64_t>> parties;
     std::vector<StarterRecord> weapons;
     std::vector<int64_t> equippedWeapon;      // per avator: index into weapons, or -1
     std::vector<StarterPresent> presents;

@@ -141,4 +141,25 @@ TEST_F(HomePageTest, FailedRefreshReturnsToTitle)
     EXPECT_TRUE(TouchDispatcher::shared().isDispatchEvents());
 }
 
+// A refused refresh says why: the server's text, or the network error where it sent none
+// (an empty dialog would leave the player guessing).
+TEST_F(HomePageTest, RefusedRefreshShowsWhy)
+{
+    ErrorRestart::setTitleSceneMaker([] { return Scene::create(); });
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"success": false, "error": "ただいまメンテナンス中です"})", "ただいまメンテナンス中です"},
+        {R"({"success": false})", "ネットワーク接続エラーが発生しました。"},
+        {R"({"success": "true", "error": 5})", "ネットワーク接続エラーが発生しました。"},
+    };
+    for (const auto& [reply, shown] : cases) {
+        SCOPED_TRACE(reply);
+        ASSERT_TRUE(server->canned("login", reply));
+        openMain(MainLayer::kFromTitle);
+        ASSERT_TRUE(playUntil([&] { return driver.isTextVisible("エラー"); })) << driver.describeScreen();
+        EXPECT_TRUE(driver.isTextVisible(shown)) << driver.describeScreen();
+        GDTAlert::close();
+        server->clearCanned();
+    }
+}
+
 } // namespace

@@ -24,6 +24,18 @@ class BattleCommands : public CommandTest {
 protected:
     void SetUp() override { server = std::make_unique<RunningServer>(sampleOptions(env, true)); }
 
+    // The kit's parties 1 and 2 are full; a test that needs an empty one clears it.
+    void emptyParty(const std::string& userId, int emptied) {
+        auto home = command("home", userId);
+        std::string ids;
+        for (int p = 0; p < 3; ++p) {
+            for (int slot = 0; slot < 4; ++slot) {
+                const int id = p == emptied ? 0 : home["party"][p][slot].GetInt();
+                ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+            }
+        }
+        ASSERT_TRUE(command("partyChange", userId, {{"memberIds", "[" + ids + "]"}, {"mainParty", "0"}})["success"].IsTrue());
+    }
     rapidjson::Document start(const std::string& userId, const std::string& areaId, int partyIdx = 0, int extra = 0) {
         return command("battleStart", userId,
                        {{"areaId", quoted(areaId)}, {"partyIdx", std::to_string(partyIdx)},
@@ -72,7 +84,7 @@ TEST_P(BattleCommands, BattleStartOpensABattleOfTheSampleContent) {
         EXPECT_TRUE(type == "sort" || type == "multi") << type;
     }
     EXPECT_GE(battle["majority"].Size(), 1u);
-    EXPECT_EQ(battle["avators"].Size(), 3u); // the player state comes along
+    EXPECT_EQ(battle["avators"].Size(), command("home", userId)["avators"].Size()); // the player state comes along
 
     auto second = start(userId, "Bras_0001");
     ASSERT_TRUE(second["success"].IsTrue());
@@ -81,6 +93,7 @@ TEST_P(BattleCommands, BattleStartOpensABattleOfTheSampleContent) {
 
 TEST_P(BattleCommands, BattleStartRefusesWhatThePlayerCannotFight) {
     const std::string userId = newAccount();
+    emptyParty(userId, 1);
     const std::string other = newAccount();
     ASSERT_TRUE(command("extraMember", other)["success"].IsTrue());
     const struct {
@@ -154,8 +167,14 @@ TEST_P(BattleCommands, AClearedStageGrantsOnceAndARepeatGetsTheFirstReply) {
     EXPECT_FALSE(flags.HasMember("Bras_0001_useskill_mission")) << "a mission the area does not have";
     EXPECT_FALSE(flags.HasMember("Bras_0001_turnlimit_mission")) << "a flag sent as false";
     // 60 experience for each of the party: level 7 begins at 53, and the status values follow.
+    std::set<int> party;
+    for (const auto& id : battle["party"][0].GetArray()) party.insert(id.GetInt());
     for (rapidjson::SizeType i = 0; i < cleared["avators"].Size(); ++i) {
         const auto& avator = cleared["avators"][i];
+        if (!party.count(avator[0].GetInt())) {
+            EXPECT_EQ(avator[2].GetInt(), 0) << "not in the party that fought";
+            continue;
+        }
         EXPECT_EQ(avator[2].GetInt(), 60);
         EXPECT_EQ(avator[3].GetInt(), 7);
         EXPECT_GT(avator[5].GetInt(), battle["avators"][i][5].GetInt());
@@ -236,6 +255,11 @@ TEST_P(BattleCommands, AReportThatDoesNotFitIsRefusedAndLeavesTheBattleOpen) {
         {"a question number that is not one", userId, id, 9, R"({"clearData": {"x1": true}})", "{}"},
         {"a verdict that is text", userId, id, 9, R"({"clearData": {"1001": "yes"}})", "{}"},
         {"a side other than 0 or 1", userId, id, 9, R"({"clearData": {"3001": 2}})", "{}"},
+        {"a side under a question", userId, id, 9, R"({"clearData": {"1001": 0}})", "{}"},
+        {"a verdict under a majority question", userId, id, 9, R"({"clearData": {"3001": true}})", "{}"},
+        {"a side as a fraction", userId, id, 9, R"({"clearData": {"3001": 0.5}})", "{}"},
+        {"a side as text", userId, id, 9, R"({"clearData": {"3001": "1"}})", "{}"},
+        {"a majority question of another area", userId, id, 9, R"({"clearData": {"3005": 0}})", "{}"},
         {"an analysis that is a list", userId, id, 9, ok, "[]"},
         {"damage as text", userId, id, 9, ok, R"({"attackDameges": ["big"]})"},
         {"another player's battle", stranger, id, 9, ok, "{}"},
@@ -336,6 +360,75 @@ TEST_P(BattleCommands, AFriendRequestGoesOutOnce) {
     EXPECT_TRUE(request(other)["success"].IsTrue()) << "another player";
     EXPECT_FALSE(request(own)["success"].IsTrue()) << "oneself";
     EXPECT_FALSE(request(12345)["success"].IsTrue()) << "nobody";
+}
+
+// The bout's questions: the start sends the area's majority list, and "requestMajority" sends it
+// again for the player's newest open battle, and for nobody else.
+TEST_P(BattleCommands, MajorityQuestionsComeForTheOpenBattle) {
+    const std::string userId = newAccount();
+    const std::string stranger = newAccount();
+    auto none = command("requestMajority", userId);
+    EXPECT_FALSE(none["success"].IsTrue()) << "no battle yet";
+    EXPECT_TRUE(none["error"].IsString());
+
+    auto battle = start(userId, "Test_skills");
+    ASSERT_TRUE(battle["success"].IsTrue()) << envelope::writeCompactJson(battle);
+    // The client takes the last first: 49/50 of 99, then 50/50, then 10/90.
+    const auto& started = battle["majority"];
+    ASSERT_EQ(started.Size(), 3u);
+    const int expected[][4] = {{3007, 10, 90, 100}, {3006, 50, 50, 100}, {3005, 49, 50, 99}};
+    for (rapidjson::SizeType i = 0; i < 3; ++i) {
+        EXPECT_EQ(started[i]["quizId"].GetInt(), expected[i][0]);
+        EXPECT_EQ(started[i]["leftCount"].GetInt(), expected[i][1]);
+        EXPECT_EQ(started[i]["rightCount"].GetInt(), expected[i][2]);
+        EXPECT_EQ(started[i]["totalCount"].GetInt(), expected[i][3]);
+        for (const char* key : {"question", "leftAnswer", "rightAnswer"}) EXPECT_GT(started[i][key].GetStringLength(), 0u);
+    }
+
+    auto more = command("requestMajority", userId);
+    ASSERT_TRUE(more["success"].IsTrue()) << envelope::writeCompactJson(more);
+    EXPECT_FALSE(more.HasMember("quizData")) << "a reply with questions reads as a refill";
+    EXPECT_EQ(envelope::writeCompactJson(more["majority"]), envelope::writeCompactJson(started));
+    EXPECT_FALSE(command("requestMajority", stranger)["success"].IsTrue()) << "another player's battle";
+
+    // The newest open battle decides; once every battle has ended, nothing comes.
+    auto later = start(userId, "Pellunor_0001");
+    ASSERT_TRUE(later["success"].IsTrue());
+    auto second = command("requestMajority", userId);
+    ASSERT_TRUE(second["success"].IsTrue());
+    EXPECT_EQ(quizIds(second["majority"]), quizIds(later["majority"]));
+    ASSERT_TRUE(report(userId, later["battleId"].GetInt(), 1, R"({"clearData": {}})")["success"].IsTrue());
+    EXPECT_EQ(quizIds(command("requestMajority", userId)["majority"]), quizIds(started)) << "the older battle is open";
+    ASSERT_TRUE(report(userId, battle["battleId"].GetInt(), 1, R"({"clearData": {}})")["success"].IsTrue());
+    auto ended = command("requestMajority", userId);
+    EXPECT_FALSE(ended["success"].IsTrue());
+    EXPECT_FALSE(ended.HasMember("majority"));
+}
+
+// A bout's entry is the side chosen, not an answer: it neither spoils nor earns "every answer right".
+TEST_P(BattleCommands, BoutEntriesAreNoAnswers) {
+    const std::string missions = R"({"Bras_0001_allcorrect_mission": true, "Bras_0001_nodead_mission": true})";
+    const struct {
+        const char* why;
+        const char* answers;
+        bool allCorrect;
+    } cases[] = {
+        {"right answers and a bout on the left", R"("1001": true, "1101": true, "3001": 0)", true},
+        {"right answers and a bout on the right", R"("1001": true, "3001": 1, "3002": 0)", true},
+        {"a wrong answer beside a bout", R"("1001": true, "1101": false, "3001": 1)", false},
+        {"bouts only", R"("3001": 1, "3004": 0)", true},
+    };
+    for (const auto& c : cases) {
+        const std::string other = newAccount();
+        auto battle = start(other, "Bras_0001");
+        ASSERT_TRUE(battle["success"].IsTrue());
+        auto cleared = report(other, battle["battleId"].GetInt(), 9,
+                              std::string(R"({"clearData": {)") + c.answers + R"(}, "missionFlg": {}})", "{}", missions);
+        ASSERT_TRUE(cleared["success"].IsTrue()) << c.why << ": " << envelope::writeCompactJson(cleared);
+        EXPECT_EQ(cleared["clearFlg"].HasMember("Bras_0001_allcorrect_mission"), c.allCorrect) << c.why;
+        EXPECT_TRUE(cleared["clearFlg"].HasMember("Bras_0001_nodead_mission")) << c.why;
+        EXPECT_EQ(cleared["resultRing"].GetInt(), 200) << c.why;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BattleCommands, ::testing::ValuesIn(kEveryStore), storeName);

@@ -207,15 +207,24 @@ bool isNumberList(const rapidjson::Value& object, const char* key) {
 }
 
 // The results may name only questions handed out in this battle: true/false for a question, the
-// chosen side 0 or 1 for a majority question.
+// chosen side 0 or 1 for a majority question (a bout). Anything else is no report of this battle.
 void checkResults(CommandContext& ctx, const BattleRow& battle, const rapidjson::Document& clearData) {
     const auto results = clearData.FindMember("clearData");
     if (results == clearData.MemberEnd() || !results->value.IsObject()) throw CommandFailure(kBadRequest);
-    std::set<int64_t> handedOut;
+    const BattleArea* area = ctx.content.battles.area(battle.areaId);
+    // The start hands out the area's whole majority list, and "requestMajority" the same again.
+    std::set<int64_t> questions, bouts;
+    auto quizIdOf = [&](int64_t key) {
+        const CatalogQuestion* question = ctx.content.battles.question(key);
+        return question ? question->quizId : std::nullopt;
+    };
+    for (const int64_t key : area ? area->majority : std::vector<int64_t>{}) {
+        if (const auto quizId = quizIdOf(key)) bouts.insert(*quizId);
+    }
     const HandedOut handed(battle.quizzes);
     for (const int64_t key : handed.keys()) {
-        const CatalogQuestion* question = ctx.content.battles.question(key);
-        if (question && question->quizId) handedOut.insert(*question->quizId);
+        const auto quizId = quizIdOf(key);
+        if (quizId && !bouts.count(*quizId)) questions.insert(*quizId);
     }
     for (const auto& entry : results->value.GetObject()) {
         int64_t quizId = 0;
@@ -226,8 +235,23 @@ void checkResults(CommandContext& ctx, const BattleRow& battle, const rapidjson:
         }
         const auto& value = entry.value;
         const bool side = value.IsInt() && (value.GetInt() == 0 || value.GetInt() == 1);
-        if (!handedOut.count(quizId) || !(value.IsBool() || side)) throw CommandFailure(kBadRequest);
+        const bool fits = (value.IsBool() && questions.count(quizId)) || (side && bouts.count(quizId));
+        if (!fits) throw CommandFailure(kBadRequest);
     }
+}
+
+// "Every answer right" judged from the report's own results: a bout entry (the side chosen, an
+// integer) is no answer, so it neither spoils nor earns it.
+bool everyAnswerRight(const rapidjson::Value& request) {
+    const auto it = request.FindMember("clearData");
+    if (it == request.MemberEnd() || !it->value.IsString()) return false;
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag>(it->value.GetString(), it->value.GetStringLength());
+    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("clearData") || !doc["clearData"].IsObject()) return false;
+    for (const auto& entry : doc["clearData"].GetObject()) {
+        if (entry.value.IsFalse()) return false;
+    }
+    return true;
 }
 
 void checkAnalysis(const rapidjson::Document& analysis) {
@@ -247,6 +271,11 @@ std::vector<std::string> missionFlags(const rapidjson::Value& request, const Bat
     for (const auto& flag : it->value.GetObject()) {
         const std::string key(flag.name.GetString(), flag.name.GetStringLength());
         if (flag.value.IsTrue() && known.count(key)) flags.push_back(key);
+    }
+    // A wrong answer in the results cannot have earned the all-correct mission.
+    const std::string allCorrect = area.areaId + "_allcorrect_mission";
+    if (std::count(flags.begin(), flags.end(), allCorrect) > 0 && !everyAnswerRight(request)) {
+        flags.erase(std::remove(flags.begin(), flags.end(), allCorrect), flags.end());
     }
     return flags;
 }
@@ -346,6 +375,21 @@ void stageEnd(CommandContext& ctx) {
     addResult(ctx, result);
 }
 
+// A bout asks for more majority questions when the battle has used up its own. The request names
+// no battle: they come for the player's newest open one, the whole majority list of its area.
+void requestMajority(CommandContext& ctx) {
+    const auto battle = readBattle(ctx.db.query(
+        std::string(kBattleColumns) + "WHERE account_id = $1 AND result IS NULL ORDER BY id DESC LIMIT 1",
+        {ctx.account.rowId}));
+    const BattleArea* area = battle ? ctx.content.battles.area(battle->areaId) : nullptr;
+    if (!area || area->majority.empty()) throw CommandFailure(kNoBattle);
+    // The start handed this list out already, so nothing needs recording.
+    HandedOut handed;
+    int64_t next = 0;
+    rapidjson::Value majority = handOut(ctx, handed, area->majority, next, area->majority.size());
+    ctx.reply.AddMember("majority", majority, ctx.allocator());
+}
+
 void battleContinue(CommandContext& ctx) {
     const int64_t battleId = requireInteger(ctx.request, "battleId", 1, kMaxId);
     const auto battle = readBattle(
@@ -387,6 +431,7 @@ void extraMember(CommandContext& ctx) {
 void registerBattleCommands(CommandTable& table) {
     table.add("battleStart", {true, battleStart});
     table.add("requestQuizData", {true, requestQuizData});
+    table.add("requestMajority", {true, requestMajority, Access::Read});
     table.add("stageEnd", {true, stageEnd});
     table.add("battleContinue", {true, battleContinue});
     table.add("extraMember", {true, extraMember});
