@@ -205,9 +205,12 @@ TEST_F(BossListTest, WinningARaidBattleLeavesTheBossWeaker)
     ASSERT_TRUE(settles([&] { return (battle = descendant<BattleLayer>(scene())) != nullptr; }, 10)) << driver.describeScreen();
     ASSERT_NE(dynamic_cast<BossDat*>(battle->getBossDat()), nullptr);
     ASSERT_TRUE(playUntil([&] { return battle->state() == BattleLayer::kChoosing; }, 30)) << driver.describeScreen();
+    // No bout comes between the turns: this test is about the boss.
+    battle->setBoutChance(0);
     // Right answers until the boss falls.
     for (int turn = 0; turn < 40 && !battle->enemies().empty(); ++turn) {
-        if (!playUntil([&] { return battle->enemies().empty() || battle->state() == BattleLayer::kChoosing; }, 60)) {
+        playUntil([&] { return battle->enemies().empty() || battle->state() == BattleLayer::kChoosing; }, 60);
+        if (!(battle->enemies().empty() || battle->state() == BattleLayer::kChoosing)) {
             ADD_FAILURE() << "turn " << turn << " state " << battle->state();
             break;
         }
