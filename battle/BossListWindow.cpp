@@ -182,7 +182,7 @@ void BossListWindow::drawStaminaIcons()
 // Characters placed right to left from `right`: the digits of hours and seconds' tens stand
 // `narrow` apart, the rest `wide`.
 void BossListWindow::drawTimer(Node* node, int64_t seconds, const char* format, float right, float y, float narrow,
-                               float wide)
+                               float wide, float scale)
 {
     node->removeAllChildren();
     const std::string text = bossTimerText(seconds);
@@ -192,7 +192,7 @@ void BossListWindow::drawTimer(Node* node, int64_t seconds, const char* format, 
         if (fromRight > 0) x -= (fromRight == 1 || fromRight == 2 || fromRight == 4 || fromRight == 5) ? narrow : wide;
         char name[32];
         std::snprintf(name, sizeof name, format, text[k]);
-        addFrame(node, name, {x, y});
+        addFrame(node, name, {x, y})->setScale(scale);
     }
 }
 
@@ -206,12 +206,13 @@ void BossListWindow::timeUpdate()
         const int64_t left = boss.secondsLeft(now);
         if (left == boss.shownSeconds) continue;
         boss.shownSeconds = left;
-        if (Node* timer = plates_[i]->childByTag(kTimerTag)) drawTimer(timer, left, "boss_num_%c.png", 510, 27, 20, 25);
+        if (Node* timer = plates_[i]->childByTag(kTimerTag)) drawTimer(timer, left, "boss_num_%c.png", 510, 27, 20, 25, 1);
     }
     const int64_t staminaLeft = config->staminaFullIn(now);
     if (staminaLeft != staminaSecondsShown_) {
         staminaSecondsShown_ = staminaLeft;
-        drawTimer(staminaTimer_, staminaLeft, "point_%c.png", 815, 527, 7, 11);
+        // Steps of 7 and 11 units fit the gold digits at half size.
+        drawTimer(staminaTimer_, staminaLeft, "point_%c.png", 815, 527, 7, 11, 0.5f);
     }
     if (config->stamina(now) != staminaShown_) drawStaminaIcons();
 }

@@ -78,7 +78,8 @@ private:
     void askRecovery();
     void startBattle(BossDat* boss);
     void drawStaminaIcons();
-    void drawTimer(engine::Node* node, int64_t seconds, const char* format, float right, float y, float narrow, float wide);
+    void drawTimer(engine::Node* node, int64_t seconds, const char* format, float right, float y, float narrow, float wide,
+                   float scale);
 
     std::function<void()> onClose_;
     engine::Sprite* cancel_ = nullptr;

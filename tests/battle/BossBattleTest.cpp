@@ -161,6 +161,9 @@ TEST_F(BossBattleTest, RankingBossBattleCountsItsDamageAndShowsTheResult)
     ASSERT_TRUE(layer);
     ASSERT_EQ(layer->enemies().size(), 1u);
     EXPECT_EQ(layer->enemies()[0]->position(), Vec2(780, 160));
+    // The boss wears the five-bar plate.
+    EXPECT_TRUE(driver.isFrameVisible("battle_hp_bossframe.png"));
+    for (int bar = 0; bar < 5; ++bar) EXPECT_TRUE(driver.isFrameVisible("battle_hp_boss_" + std::to_string(bar) + ".png")) << bar;
     ASSERT_TRUE(pickAndAnswer(true));
     ASSERT_TRUE(playUntil([&] { return !layer->lastReport().empty(); }, 30)) << driver.describeScreen();
     auto report = parsed(layer->lastReport());
@@ -191,6 +194,7 @@ TEST_F(BossBattleTest, UnmarkedReplyMakesAnOrdinaryBattle)
     ASSERT_TRUE(layer);
     EXPECT_FALSE(layer->bossMode());
     EXPECT_NE(layer->enemies()[0]->position(), Vec2(780, 160));
+    EXPECT_FALSE(driver.isFrameVisible("battle_hp_bossframe.png"));
     ASSERT_TRUE(pickAndAnswer(true));
     ASSERT_TRUE(playUntil([&] { return !layer->lastReport().empty(); }, 30));
     auto report = parsed(layer->lastReport());

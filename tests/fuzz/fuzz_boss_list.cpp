@@ -2,7 +2,6 @@
 // becomes a boss record, which the lists then read (gauge, reward mark, count-down).
 #include "battle/BossDat.h"
 #include "engine/Array.h"
-#include "engine/Ref.h"
 #include "script/util/TKSutil.h"
 
 #include <rapidjson/document.h>
@@ -11,14 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void check(const engine::Array* entries)
 {
-    rapidjson::Document doc;
-    doc.Parse(reinterpret_cast<const char*>(data), size);
-    if (doc.HasParseError() || !doc.IsObject()) return 0;
-    auto it = doc.FindMember("boss");
-    if (it == doc.MemberEnd() || !it->value.IsArray()) return 0;
-    engine::RefPtr<engine::Array> entries(TKSutil::json2array(it->value));
     for (size_t i = 0; i < entries->count(); ++i) {
         engine::RefPtr<BossDat> boss(BossDat::create(entries->at<engine::Array>(i)));
         const float percent = boss->hpPercent();
@@ -29,7 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (bossTimerText(boss->secondsLeft(1700000000)).size() < 8) std::abort();
         (void)boss->plateFileName();
     }
-    // Records and parsed arrays are autoreleased; without a frame loop nobody else drains them.
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    rapidjson::Document doc;
+    doc.Parse(reinterpret_cast<const char*>(data), size);
+    if (doc.HasParseError() || !doc.IsObject()) return 0;
+    auto it = doc.FindMember("boss");
+    if (it == doc.MemberEnd() || !it->value.IsArray()) return 0;
+    engine::RefPtr<engine::Array> entries(TKSutil::json2array(it->value));
+    check(entries.get());
+    entries = nullptr;
+    // The records were made autoreleased, as the game makes them between frames.
     engine::AutoreleasePool::drain();
     return 0;
 }

@@ -276,10 +276,11 @@ TEST_P(BossCommands, RankingResultOnceAndOnlyWhenOver) {
     }
     EXPECT_EQ(presents(home()), before + 1);
     list = send("listTogetherBoss", R"("eventId": "rank_01")");
-    for (const auto& entry : list["boss"].GetArray())
+    for (const auto& entry : list["boss"].GetArray()) {
         if (entry[0].GetInt64() == ended) {
             EXPECT_NE(entry[9].GetInt(), -1) << "no reward waits any more";
         }
+    }
     auto none = send("togetherBossResult", R"("togetherBossId": )" + std::to_string(ended), newAccount());
     ASSERT_TRUE(none["success"].IsTrue());
     EXPECT_EQ(none["score"].Size(), 0u);

@@ -145,6 +145,39 @@ const OnceOnly kOnceOnly[] = {
      [](server::Session& db, int64_t account) {
          return db.query("SELECT count(*) FROM draw_log WHERE account_id = $1", {account})[0].integer(0);
      }},
+    {"a defeated raid's reward is handed out once",
+     [](server::Session& db, int64_t account) {
+         const auto rows = db.query("INSERT INTO raid_bosses (event_id, area_id, boss_number, level, hp, max_hp, end_time, "
+                                    "finder_account_id, created_at) VALUES ('raid_01', 'raid_01_boss', 9004, 30, 0, 3000, "
+                                    "2000000000, $1, 0) RETURNING id",
+                                    {account});
+         db.run("INSERT INTO raid_participants (boss_id, account_id, slot, reward_state) VALUES ($1, $2, 0, 1)",
+                {rows[0].integer(0), account});
+         db.run("DELETE FROM presents WHERE account_id = $1", {account});
+         return std::to_string(rows[0].integer(0));
+     },
+     [](const std::string& userId, const std::string& bossId) {
+         return request("updateEventBoss", userId, R"(, "status": 2, "eventBattleDataId": )" + bossId);
+     },
+     [](const rapidjson::Document& reply) { return reply.HasMember("score"); },
+     [](server::Session& db, int64_t account) {
+         return db.query("SELECT count(*) FROM presents WHERE account_id = $1", {account})[0].integer(0);
+     }},
+    {"a ranking boss's reward is handed out once",
+     [](server::Session& db, int64_t account) {
+         const auto rows = db.query("INSERT INTO together_bosses (event_id, area_id, boss_number, level, hp, max_hp, end_time, "
+                                    "created_at) VALUES ('rank_01', 'rank_01_boss', 9004, 40, 100, 50000, 1, 0) RETURNING id");
+         db.run("INSERT INTO together_scores (boss_id, account_id, damage) VALUES ($1, $2, 500)", {rows[0].integer(0), account});
+         db.run("DELETE FROM presents WHERE account_id = $1", {account});
+         return std::to_string(rows[0].integer(0));
+     },
+     [](const std::string& userId, const std::string& bossId) {
+         return request("togetherBossResult", userId, R"(, "togetherBossId": )" + bossId);
+     },
+     [](const rapidjson::Document& reply) { return reply.HasMember("score"); },
+     [](server::Session& db, int64_t account) {
+         return db.query("SELECT count(*) FROM presents WHERE account_id = $1", {account})[0].integer(0);
+     }},
 };
 
 TEST_F(TwoInstances, AOnceOnlyGrantSentToBothAtOnceIsGrantedOnce) {

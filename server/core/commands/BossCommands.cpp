@@ -432,8 +432,9 @@ void togetherBossResult(CommandContext& ctx) {
             if (ctx.db.run("UPDATE together_scores SET reward = $1 WHERE boss_id = $2 AND account_id = $3 AND reward < 0",
                            {reward, boss->id, ctx.account.rowId}) == 1) {
                 givePresent(ctx.db, ctx.account, reward, "ランキングボスの報酬");
-                own->reward = reward;
             }
+            // Whichever request took it, the ranking shows the reward as received.
+            ranking = rankingOf(ctx.db, boss->id);
         }
         int64_t total = 0;
         for (const auto& r : ranking) total += r.damage;

@@ -7,6 +7,8 @@
 #include "battle/BossResult.h"
 #include "battle/PageBossList.h"
 #include "battle/PageTogetherBoss.h"
+#include "battle/BossDat.h"
+#include "records/QuizData.h"
 #include "engine/Array.h"
 #include "engine/Director.h"
 #include "engine/MenuItem.h"
@@ -68,6 +70,8 @@ protected:
         AccountTest::SetUp();
         for (auto& [number, maker] : battlePages()) PageRegistry::registerPage(number, maker);
         BattleStart::install();
+        // The event page a boss battle returns to, where the events' pages are not installed.
+        if (!PageRegistry::isRegistered(1900)) registerProbes({1900});
     }
     void TearDown() override
     {
@@ -82,7 +86,7 @@ protected:
         player = newPlayer("隊長");
         ASSERT_TRUE(api("testBossState", player, R"(, "noSamples": true)" + stateJson)["success"].IsTrue());
         playAs(player);
-        for (const char* seen : {"eventranking_friendhelp", "eventranking_help", "battleParty", "battleHelp", "firstBattle"})
+        for (const char* seen : {"eventranking_friendhelp", "eventranking_help", "battleParty", "battleHelp", "firstBattle", "skillMax"})
             GlobalConfig::sharedObject()->tutorialFlg->setBool(seen, true);
         // Tutorials of the home page (a first recovery item) close first.
         for (int i = 0; i < 5 && showsText("閉じる", 0.5); ++i) driver.tapText("閉じる");
@@ -180,6 +184,71 @@ TEST_F(BossListTest, RaidListShowsStaminaCountDownsAndMarks)
     tapNode(list->cancelButton());
     EXPECT_TRUE(settles([&] { return closed; })) << driver.describeScreen();
     EXPECT_EQ(descendant<PageBossList>(scene()), nullptr);
+}
+
+// From the list into the battle: the member selection, then the boss battle itself; winning
+// it leaves the boss weaker in the list, back on the event page.
+TEST_F(BossListTest, WinningARaidBattleLeavesTheBossWeaker)
+{
+    start(R"(, "lastUseStaminaAgo": 86400)");
+    const int64_t living = boss("raid", R"("hp": 3000)");
+    PageBossList* list = open(PageBossList::create());
+    tapNode(list->plate(indexOf(*list, living)));
+    ASSERT_TRUE(settles([&] { return descendant<MemberSelect>(list) != nullptr; })) << driver.describeScreen();
+    driver.advanceTime(0.6);
+    ASSERT_TRUE(driver.tapFrame("GDT_ok.png")) << driver.describeScreen();
+    ASSERT_TRUE(settles([&] { MemberSelect* s = descendant<MemberSelect>(list); return s && s->memberCount() > 0; }, 5))
+        << driver.describeScreen();
+    driver.advanceTime(0.6);
+    tapNode(descendant<MemberSelect>(list)->memberRow(0));
+    BattleLayer* battle = nullptr;
+    ASSERT_TRUE(settles([&] { return (battle = descendant<BattleLayer>(scene())) != nullptr; }, 10)) << driver.describeScreen();
+    ASSERT_NE(dynamic_cast<BossDat*>(battle->getBossDat()), nullptr);
+    ASSERT_TRUE(playUntil([&] { return battle->state() == BattleLayer::kChoosing; }, 30)) << driver.describeScreen();
+    // No bout comes between the turns: this test is about the boss.
+    battle->setBoutChance(0);
+    // Right answers until the boss falls.
+    for (int turn = 0; turn < 40 && !battle->enemies().empty(); ++turn) {
+        playUntil([&] { return battle->enemies().empty() || battle->state() == BattleLayer::kChoosing; }, 60);
+        if (!(battle->enemies().empty() || battle->state() == BattleLayer::kChoosing)) {
+            ADD_FAILURE() << "turn " << turn << " state " << battle->state();
+            break;
+        }
+        if (battle->enemies().empty()) break;
+        Node* card = battle->cardLayer()->children().at(0);
+        tapNode(card);
+        ASSERT_TRUE(playUntil([&] { return battle->state() == BattleLayer::kAnswering; }, 10)) << driver.describeScreen();
+        QuizData* quiz = battle->currentQuestion();
+        ASSERT_TRUE(quiz && !quiz->answers.empty());
+        // As a script taps: it waits for the answer buttons to take touches.
+        std::string escaped;
+        for (char ch : quiz->answers.at(0)) escaped += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
+        const auto tapped = driver.runSource("tap-text \"" + escaped + "\"");
+        ASSERT_TRUE(tapped.ok) << tapped.message;
+    }
+    ASSERT_TRUE(playUntil([&] { return !battle->lastReport().empty(); }, 60))
+        << "state " << battle->state() << " enemies " << battle->enemies().size() << " hp "
+        << (battle->enemies().empty() ? 0 : battle->enemies()[0]->hp) << " turns " << battle->turnCount() << " "
+        << driver.describeScreen();
+    EXPECT_NE(battle->lastReport().find("\"eventBattleDataId\": " + std::to_string(living)), std::string::npos)
+        << battle->lastReport();
+    // The result dialogs, then the event page.
+    for (int i = 0; i < 10 && !(MainLayer::sharedObject() && MainLayer::sharedObject()->currentPageNumber() == 1900); ++i) {
+        playUntil([&] { return GDTAlert::isDisplayed() || (MainLayer::sharedObject() && MainLayer::sharedObject()->currentPageNumber() == 1900); }, 20);
+        if (GDTAlert::isDisplayed()) {
+            driver.advanceTime(0.5);
+            if (!driver.tapText("ＯＫ") && !driver.tapText("いいえ")) break;
+        }
+    }
+    ASSERT_TRUE(settles([&] { return MainLayer::sharedObject() && MainLayer::sharedObject()->currentPageNumber() == 1900; }, 10))
+        << driver.describeScreen();
+    auto reply = api("listEventBoss", player);
+    for (const auto& entry : reply["boss"].GetArray())
+        if (entry[0].GetInt64() == living) {
+            // At least the 300 hit points of the boss in the battle; the last blow may strike harder.
+            EXPECT_LE(entry[6].GetInt(), 3000 - 300);
+            EXPECT_GT(entry[6].GetInt(), 0);
+        }
 }
 
 // A defeated raid with its reward waiting: the tap collects the result, the raid's score
