@@ -17,6 +17,7 @@
 #include "state/GlobalConfig.h"
 
 #include <charconv>
+#include <cstdio>
 
 using namespace engine;
 
@@ -121,14 +122,15 @@ bool start(const std::string& areaId, int partyIdx, int supportMemberId, std::st
     return true;
 }
 
-void startAfterLogin(const std::string& areaId)
+void startAfterLogin(const std::string& areaId, int partyIdx)
 {
     static RefPtr<Node> watcher;
     watcher = Node::create();
-    NotificationCenter::shared().addObserver(watcher.get(), [areaId](Ref*) {
+    NotificationCenter::shared().addObserver(watcher.get(), [areaId, partyIdx](Ref*) {
         NotificationCenter::shared().removeObserver(watcher.get(), MainLayer::kUpdateUserComplete);
-        std::string ignored;
-        start(areaId, GlobalConfig::sharedObject()->mainParty, 0, ignored);
+        std::string failure;
+        if (!start(areaId, partyIdx < 0 ? GlobalConfig::sharedObject()->mainParty : partyIdx, 0, failure))
+            std::fprintf(stderr, "gdt: --battle %s: %s\n", areaId.c_str(), failure.c_str());
     }, MainLayer::kUpdateUserComplete);
 }
 

@@ -12,7 +12,8 @@ void install();
 // member id above 0 it first asks the server for the support list and takes that member
 // (none when it is not offered). False with `failure` for an unusable party number.
 bool start(const std::string& areaId, int partyIdx, int supportMemberId, std::string& failure);
-// After the next completed login the battle of `areaId` starts with the main party.
-void startAfterLogin(const std::string& areaId);
+// After the next completed login the battle of `areaId` starts with party `partyIdx`, or with
+// the main party when it is below 0.
+void startAfterLogin(const std::string& areaId, int partyIdx = -1);
 
 } // namespace BattleStart

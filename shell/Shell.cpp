@@ -146,7 +146,7 @@ bool Shell::start(std::string& error)
     }
     if (!options_.battleArea.empty()) {
         // The main scene logs in and brings the content up to date; the battle follows.
-        BattleStart::startAfterLogin(options_.battleArea);
+        BattleStart::startAfterLogin(options_.battleArea, options_.battleParty);
         director.replaceScene(MainLayer::scene(MainLayer::kFromTitle));
     }
 #endif

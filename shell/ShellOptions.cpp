@@ -70,6 +70,15 @@ bool ShellOptions::parse(const std::vector<std::string>& args, std::string& erro
         } else if (is(arg, "--battle")) {
             if (!takeValue(args, i, "--battle", battleArea, error))
                 return false;
+        } else if (is(arg, "--party")) {
+            std::string text;
+            if (!takeValue(args, i, "--party", text, error))
+                return false;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), battleParty);
+            if (ec != std::errc() || end != text.data() + text.size() || battleParty < 0 || battleParty > 2) {
+                error = "--party needs a party number 0, 1 or 2, not \"" + text + "\"";
+                return false;
+            }
         } else if (is(arg, "--seed")) {
             std::string text;
             if (!takeValue(args, i, "--seed", text, error))
@@ -122,6 +131,7 @@ std::string ShellOptions::helpText()
         {"", "retry before they fail (2)"},
         {"--frames N", "stop after N frames"},
         {"--battle AREA", "after the login, fight the battle of quest area AREA with the main party"},
+        {"--party N", "with --battle: fight with party N (0, 1 or 2) instead"},
         {"--seed N", "game chances, shuffles and effects from seed N, so that a run repeats"},
         {"--story DIR SCENE", "play one scene of the story archive in DIR; \"END\" when it ends"},
         {"--help", "this text"},

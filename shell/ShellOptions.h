@@ -15,6 +15,7 @@ struct ShellOptions {
     std::string storyDir;      // play one story scene from this archive folder instead of the game
     std::string storyScene;
     std::string battleArea;    // go straight to this quest area's battle after the login
+    int battleParty = -1;      // with this party (0-2); -1: the main party
     bool seeded = false;       // chances, shuffles and effects from `seed`
     unsigned long seed = 0;
 

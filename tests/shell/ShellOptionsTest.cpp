@@ -7,7 +7,7 @@ TEST(ShellOptions, ReadsTheProgramFlags)
     ShellOptions options;
     std::string error;
     ASSERT_TRUE(options.parse({"gdt", "--headless", "--no-render", "--autoplay", "play.txt", "--frames=120",
-                               "--idle-timeout", "90", "--expect-timeout=0.5"},
+                               "--idle-timeout", "90", "--expect-timeout=0.5", "--battle", "Vessik_0001", "--party", "2"},
                               error))
         << error;
     EXPECT_TRUE(options.headless);
@@ -16,10 +16,13 @@ TEST(ShellOptions, ReadsTheProgramFlags)
     EXPECT_EQ(options.maxFrames, 120);
     EXPECT_EQ(options.idleTimeout, 90);
     EXPECT_EQ(options.expectTimeout, 0.5);
+    EXPECT_EQ(options.battleArea, "Vessik_0001");
+    EXPECT_EQ(options.battleParty, 2);
     ShellOptions defaults;
     ASSERT_TRUE(defaults.parse({"gdt"}, error));
     EXPECT_EQ(defaults.idleTimeout, 60);
     EXPECT_EQ(defaults.expectTimeout, 2);
+    EXPECT_EQ(defaults.battleParty, -1);
 }
 
 TEST(ShellOptions, RejectsBadUsage)
@@ -37,6 +40,8 @@ TEST(ShellOptions, RejectsBadUsage)
         {{"gdt", "--expect-timeout=inf"}, "--expect-timeout needs a number of seconds (0 or more), not \"inf\""},
         {{"gdt", "--headles"}, "unknown argument \"--headles\" (see --help)"},
         {{"gdt", "stray"}, "unknown argument \"stray\" (see --help)"},
+        {{"gdt", "--party", "3"}, "--party needs a party number 0, 1 or 2, not \"3\""},
+        {{"gdt", "--party=-1"}, "--party needs a party number 0, 1 or 2, not \"-1\""},
     };
     for (const Case& c : cases) {
         ShellOptions options;
