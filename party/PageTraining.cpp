@@ -138,6 +138,7 @@ void PageTraining::build()
     targetPlaces_[0] = numberPlaceAt({45 + kTargetOffset, 463});
     targetPlaces_[1] = numberPlaceAt({45 + kTargetOffset, 423});
     targetPlaces_[2] = numberPlaceAt({45 + kTargetOffset, 383});
+    addCaptions();
 
     updateOrganization();
     touchState_ = 1;
@@ -288,6 +289,34 @@ void PageTraining::selectAvator(int mode, int id)
     shownAttack_ = status[1] + limitShare(attackGrowth, overLimit);
     targetLevel_ = level;
     updateNum();
+}
+
+// The number places only hold digits: each row gets its name on the left and an arrow towards
+// the target value, on plates that set the rows apart from the backdrop.
+void PageTraining::addCaptions()
+{
+    auto plate = [this](const char* frame, Vec2 at) {
+        Sprite* base = records::frameSprite(frame);
+        base->setPosition(at);
+        controls_->addChild(base, 0);
+    };
+    plate("training_status_base.png", {170, 444});
+    plate("training_cost_base.png", {70, 155});
+    auto caption = [this](const char* text, Vec2 at, float width) {
+        if (Label* label = Label::create(text, kFont, 18, {width, 26}, TextHAlignment::Center, TextVAlignment::Center)) {
+            label->enableOutline(Color3B::black(), 1);
+            label->setPosition(at);
+            controls_->addChild(label, 1);
+        }
+    };
+    caption("上限", {-4, 504}, 60);
+    caption("Lv", {-4, 463}, 60);
+    caption("HP", {-4, 423}, 60);
+    caption("攻撃", {-4, 383}, 60);
+    for (float y : {463.0f, 423.0f, 383.0f}) caption("→", {45 + kTargetOffset / 2 + 20, y}, 40);
+    caption("必要リング", {20, 234}, 100);
+    caption("必要キー", {20, 156}, 100);
+    caption("虹リング", {-15, 80}, 76);
 }
 
 void PageTraining::showNumber(Node* place, int number)

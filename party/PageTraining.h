@@ -68,6 +68,7 @@ private:
     PageTraining() = default;
     void build();
     void openList(int mode);
+    void addCaptions();
     void showNumber(engine::Node* place, int number);
     void neighbour(int step);
     void tap(engine::Touch& touch);

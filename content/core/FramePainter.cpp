@@ -3,6 +3,7 @@
 #include "content/core/EventBanner.h"
 
 #include "content/core/LotteryPictures.h"
+#include "content/core/BattlePictures.h"
 #include "content/core/SkillPictures.h"
 
 #include "content/core/CurrencyBar.h"
@@ -250,9 +251,8 @@ void paintIcon(Canvas& c, TextPainter& text, const std::string& name, const std:
         base = contains(name, "rainbow") ? Rgba{200, 90, 220, 255} : Rgba{230, 180, 40, 255};
     c.fillCircle(w / 2, h / 2, r, Canvas::vertical(0, h, shade(base, 1.4f), shade(base, 0.7f)));
     c.strokeCircle(w / 2, h / 2, r - 1, std::max(1.5f, r / 10), shade(base, 0.45f));
-    if (!glyph) return;
-    const std::string shown = caption.empty() ? std::string(1, name[0]) : caption;
-    text.drawCentered(c, shown, w / 2, h / 2, static_cast<int>(r * 1.5f), static_cast<int>(r * 0.9f), kWhite, 1, shade(base, 0.35f));
+    if (!glyph || caption.empty()) return;
+    text.drawCentered(c, caption, w / 2, h / 2, static_cast<int>(r * 1.5f), static_cast<int>(r * 0.9f), kWhite, 1, shade(base, 0.35f));
 }
 
 void paintAttribute(Canvas& c, TextPainter& text, int bits)
@@ -373,6 +373,8 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         // Drawn by the lottery's painter.
     } else if (paintSkillPicture(c, text, kind, name, caption)) {
         // Drawn by the skill and bout painter.
+    } else if (paintBattlePicture(c, text, kind, style, caption)) {
+        // Drawn by the battle screen's painter.
     } else if (kind == "blank") {
         // Fully transparent: used as an invisible picture and as the eraser fallback.
     } else if (kind == "button" || kind == "tab") {
@@ -386,6 +388,16 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         paintPanel(c, text, "panel", "");
         text.drawCentered(c, "クリア率", 90, height / 2.0f, 140, height - 12, kWhite);
         text.drawCentered(c, "%", 276, height / 2.0f, 30, height - 12, kWhite);
+    } else if (style == "panel.organization") {
+        // The organization plate: the game right-aligns the total at (246, 38) and the hit-point
+        // share, attack share and skill points at x 85, 176 and 246 of the row at y 15.
+        paintPanel(c, text, "panel", "");
+        const float h = height;
+        const Rgba label{200, 210, 240, 255};
+        text.drawCentered(c, "編成力", 70, h - 38, 110, 22, kWhite);
+        text.drawCentered(c, "HP", 18, h - 15, 26, 15, label);
+        text.drawCentered(c, "攻撃", 106, h - 15, 30, 15, label);
+        text.drawCentered(c, "SP", 212, h - 15, 26, 15, label);
     } else if (kind == "block") {
         paintBlock(c, style);
     } else if (kind == "panel" && statLabelsOf(name)) {

@@ -6,6 +6,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,27 @@ protected:
     std::vector<int> avatorIds;
     std::vector<int> weaponIds;
 };
+
+// Screen rectangles of nodes, for layout checks.
+inline engine::Rect worldRect(const engine::Node& node)
+{
+    const engine::Vec2 a = node.convertToWorldSpace({0, 0});
+    const engine::Vec2 b = node.convertToWorldSpace({node.contentSize().width, node.contentSize().height});
+    return engine::Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+inline bool inside(const engine::Rect& inner, const engine::Rect& outer)
+{
+    return inner.origin.x >= outer.origin.x - 0.5f && inner.origin.y >= outer.origin.y - 0.5f &&
+           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + 0.5f &&
+           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + 0.5f;
+}
+
+inline bool overlap(const engine::Rect& a, const engine::Rect& b)
+{
+    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
+           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+}
 
 using testsupport::character;
 using testsupport::readFrames;

@@ -2,6 +2,7 @@
 
 #include "engine/Array.h"
 #include "engine/Director.h"
+#include "engine/Label.h"
 #include "engine/Scene.h"
 #include "main/MainLayer.h"
 #include "party/PageTraining.h"
@@ -302,3 +303,72 @@ TEST_F(TrainingTest, HostileTrainingReplies)
 }
 
 } // namespace
+
+namespace {
+
+void collectLabels(const Node& node, std::vector<const Label*>& out)
+{
+    for (const Node* child : node.children()) {
+        if (const auto* label = dynamic_cast<const Label*>(child); label && child->isVisible()) out.push_back(label);
+        collectLabels(*child, out);
+    }
+}
+
+Rect unionOf(const Node& place)
+{
+    Rect all{};
+    bool first = true;
+    for (const Node* digit : place.children()) {
+        const Rect r = worldRect(*digit);
+        if (first) { all = r; first = false; continue; }
+        const float x0 = std::min(all.origin.x, r.origin.x), y0 = std::min(all.origin.y, r.origin.y);
+        const float x1 = std::max(all.origin.x + all.size.width, r.origin.x + r.size.width);
+        const float y1 = std::max(all.origin.y + all.size.height, r.origin.y + r.size.height);
+        all = Rect{x0, y0, x1 - x0, y1 - y0};
+    }
+    return all;
+}
+
+} // namespace
+
+// Every number row carries its name on its left, on the same line and clear of the digits, and
+// an arrow between the current and the target value; no name covers any number of the page.
+TEST_F(TrainingTest, NumbersCarryTheirNames)
+{
+    PageTraining* page = open();
+    ASSERT_NE(page, nullptr);
+    pick(avatorIds[0]);
+    std::vector<const Label*> labels;
+    collectLabels(*page, labels);
+    auto labelOf = [&](const std::string& text, const Rect& near) -> const Label* {
+        for (const Label* label : labels) {
+            const Rect r = worldRect(*label);
+            if (label->string() == text && std::abs(r.origin.y + r.size.height / 2 - (near.origin.y + near.size.height / 2)) < 8) return label;
+        }
+        return nullptr;
+    };
+    struct Row { const char* place; const char* name; const char* target; };
+    const Row rows[] = {{"cap", "上限", nullptr},    {"level", "Lv", "targetLevel"}, {"hp", "HP", "targetHp"},
+                        {"attack", "攻撃", "targetAttack"}, {"ring", "必要リング", nullptr}, {"key", "必要キー", nullptr}};
+    std::vector<Rect> numbers;
+    for (const char* place : {"cap", "level", "hp", "attack", "ring", "key", "targetLevel", "targetHp", "targetAttack"}) {
+        ASSERT_FALSE(page->numberPlace(place)->children().empty()) << place;
+        numbers.push_back(unionOf(*page->numberPlace(place)));
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Rect digits = unionOf(*page->numberPlace(row.place));
+        const Label* name = labelOf(row.name, digits);
+        ASSERT_NE(name, nullptr) << driver.describeScreen();
+        EXPECT_LE(worldRect(*name).origin.x + worldRect(*name).size.width, digits.origin.x + 1);
+        if (!row.target) continue;
+        const Rect target = unionOf(*page->numberPlace(row.target));
+        const Label* arrow = labelOf("→", digits);
+        ASSERT_NE(arrow, nullptr);
+        const Rect a = worldRect(*arrow);
+        EXPECT_GE(a.origin.x, digits.origin.x + digits.size.width);
+        EXPECT_LE(a.origin.x + a.size.width, target.origin.x);
+    }
+    for (const Label* label : labels)
+        for (const Rect& number : numbers) EXPECT_FALSE(overlap(worldRect(*label), number)) << label->string();
+}

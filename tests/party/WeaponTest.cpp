@@ -318,26 +318,6 @@ TEST_F(WeaponTest, SkinsAndAccessoriesThroughTheirPickers)
 
 namespace {
 
-Rect worldRect(const Node& node)
-{
-    const Vec2 a = node.convertToWorldSpace({0, 0});
-    const Vec2 b = node.convertToWorldSpace({node.contentSize().width, node.contentSize().height});
-    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
-}
-
-bool inside(const Rect& inner, const Rect& outer)
-{
-    return inner.origin.x >= outer.origin.x - 0.5f && inner.origin.y >= outer.origin.y - 0.5f &&
-           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + 0.5f &&
-           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + 0.5f;
-}
-
-bool overlap(const Rect& a, const Rect& b)
-{
-    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
-           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
-}
-
 void collectDigits(const Node& node, std::vector<const Node*>& out)
 {
     for (const Node* child : node.children()) {
