@@ -133,21 +133,10 @@ bool drawsCaption(const content::PictureEntry& p)
     return false;
 }
 
-// Event and raid boss pictures are redrawn with their screens; they keep their old captions
-// until then.
-const std::set<std::string>& pendingElsewhere()
+// Real captions that read like a file-name word with another glued on.
+const std::set<std::string>& realCaptions()
 {
-    static const std::set<std::string> names{
-        "battle_status_boss.png", "battle_boss_encount.png", "GDT_bosslist_min.png", "GDT_eventpoint.png",
-        "GDT_bosslist_min_glow.png", "trap_nouse.png", "bosslist_title.png", "GDT_event_staminaarea.png",
-        "window_pellunor.png", "window_odry.png", "window_tarquel.png", "window_vessik.png", "GDT_event_help.png",
-        "GDT_event_rewardget.png", "GDT_event_rewardtext.png", "GDT_boss_clear.png", "GDT_event_stamina.png",
-        "GDT_event_stamina_empty.png", "event_battle_result.png", "event_result_base.png", "event_result_no.png",
-        "battle_help_title.png", "battle_help.png", "battle_friendlist.png", "battle_friendlist_selected.png",
-        "quest_dairy.png", "quest_normal.png", "quest_normal_base.png", "quest_dairy_base.png", "event_talk.png",
-        "event_talk_new.png", "GDT_bosslist_glow.png", "ranking_title.png", "ranking_player.png", "ranking_friend.png",
-        "ranking_member_playerframe.png", "ranking_member.png", "reward_title.png", "reward_point.png",
-        "reward_ranking.png", "reward_complete.png"};
+    static const std::set<std::string> names{"battle_boss_encount.png", "reward_title.png"};
     return names;
 }
 
@@ -185,7 +174,7 @@ TEST(PlaceholderCaption, NoGeneratedPictureDrawsOne)
     ASSERT_GT(pictures.size(), 300u);
     int drawn = 0;
     for (const auto& p : pictures) {
-        if (pendingElsewhere().count(p.name)) continue;
+        if (realCaptions().count(p.name)) continue;
         const std::string reason = placeholderReason(p.name, p.caption);
         if (reason.empty()) continue;
         // A caption the painter leaves out is harmless; one it draws is seen.
