@@ -136,7 +136,9 @@ void MainMenu::onEnter()
         TouchDispatcher::shared().addTargetedDelegate(this, kTouchPriority, true);
         registered_ = true;
     }
-    state_ = kOpen;
+    // Back from a scene pushed over the main scene the bar is still drawn as it was left; an
+    // "open" state under a closed bar would swallow the next tap on the page to close it.
+    state_ = menuButton_->selectedIndex() == 1 ? kOpen : kClosed;
 }
 
 void MainMenu::onExit()

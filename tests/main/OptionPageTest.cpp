@@ -3,6 +3,7 @@
 #include "engine/Director.h"
 #include "engine/TextField.h"
 #include "main/MainLayer.h"
+#include "main/MainMenu.h"
 #include "main/PageHelp.h"
 #include "main/PageOption.h"
 #include "net/PointChange.h"
@@ -181,6 +182,24 @@ TEST_F(OptionPageTest, PointsChangeForKeysAHundredAtATime)
     EXPECT_EQ(window->pointsToExchange(), 0);
     ASSERT_TRUE(driver.tapFrame("option_point_cancel.png"));
     EXPECT_TRUE(playUntil([&] { return pointWindow() == nullptr; }));
+}
+
+// Back from the terms page the menu bar is as the page left it, closed: the first tap on the
+// page reaches the page instead of closing a menu that does not show.
+TEST_F(OptionPageTest, BackFromTheTermsTheFirstTapReachesThePage)
+{
+    const Player me = newPlayer("たろう");
+    inDatabase([&](server::Session& db) { db.run("UPDATE accounts SET point = 250 WHERE user_id = $1", {me.userId}); });
+    playAs(me);
+    ASSERT_NE(options(), nullptr);
+    tapButton("rule");
+    ASSERT_TRUE(driver.tapFrame("GDT_select_back.png")) << driver.describeScreen();
+    waitIdle();
+    driver.advanceTime(0.5);
+    ASSERT_NE(dynamic_cast<PageOption*>(MainLayer::sharedObject()->getMenuContents()), nullptr);
+    EXPECT_EQ(MainLayer::sharedObject()->menu()->state(), MainMenu::kClosed);
+    tapButton("point");
+    EXPECT_NE(pointWindow(), nullptr) << driver.describeScreen();
 }
 
 TEST_F(OptionPageTest, EveryHelpTopicReplaysItsTutorialAndADragOpensNothing)

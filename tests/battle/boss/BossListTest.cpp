@@ -30,7 +30,9 @@
 
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -80,7 +82,7 @@ protected:
     }
 
     // A player without the sample bosses, in the state `stateJson` (testBossState fields), on
-    // his home page.
+    // the event page.
     void start(const std::string& stateJson = "")
     {
         player = newPlayer("隊長");
@@ -90,11 +92,8 @@ protected:
             GlobalConfig::sharedObject()->tutorialFlg->setBool(seen, true);
         // Tutorials of the home page (a first recovery item) close first.
         for (int i = 0; i < 5 && showsText("閉じる", 0.5); ++i) driver.tapText("閉じる");
-        // The menu's tabs cover the bottom of the screen, where the windows have their buttons:
-        // the player folds them away first.
-        tapNode(menu()->menuButton());
-        ASSERT_TRUE(settles([&] { return menu()->state() == MainMenu::kClosed; })) << driver.describeScreen();
-        driver.advanceTime(0.5);
+        // The lists lie over the event page, which leaves the menu as every page but home does.
+        ASSERT_NE(openPage(MainLayer::kPageEvent), nullptr) << driver.describeScreen();
     }
     int64_t boss(const std::string& kind, const std::string& fields, const Player* who = nullptr)
     {
@@ -102,7 +101,7 @@ protected:
         EXPECT_TRUE(reply["success"].IsTrue());
         return reply["bossId"].GetInt64();
     }
-    // Laid over the home page as the event page lays it; waits for its list.
+    // Laid over the event page as that page lays it; waits for its list.
     template <class Window>
     Window* open(Window* window)
     {
@@ -184,6 +183,58 @@ TEST_F(BossListTest, RaidListShowsStaminaCountDownsAndMarks)
     tapNode(list->cancelButton());
     EXPECT_TRUE(settles([&] { return closed; })) << driver.describeScreen();
     EXPECT_EQ(descendant<PageBossList>(scene()), nullptr);
+}
+
+// The bottom buttons of every window laid over the event page answer a tap where they show,
+// with the menu as the page leaves it: neither the menu nor the page takes the tap.
+TEST_F(BossListTest, BottomButtonsAnswerWithTheMenuAsThePageLeavesIt)
+{
+    start(R"(, "lastUseStaminaAgo": 86400)");
+    const int64_t living = boss("raid", R"("hp": 3000)");
+    std::string helpAnswer;
+    MemberSelect* select = nullptr;
+    auto openHelp = [&] {
+        helpAnswer = "unanswered";
+        BossHelpSelect* help = BossHelpSelect::create([&](const std::string& text) { helpAnswer = text; });
+        MainLayer::sharedObject()->getMenuContents()->addChild(help, 220);
+        driver.advanceTime(0.5);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        const char* tap;  // the frame tapped
+        std::function<bool()> answered;
+    };
+    const Case cases[] = {
+        {"raid list, cancel", [&] { open(PageBossList::create()); }, "GDT_cancel.png", [&] { return closed; }},
+        {"ranking list, cancel", [&] { open(PageTogetherBoss::create("rank_01")); }, "GDT_cancel.png", [&] { return closed; }},
+        {"member selection from the raid list, OK",
+         [&] {
+             PageBossList* list = open(PageBossList::create());
+             tapNode(list->plate(indexOf(*list, living)));
+             ASSERT_TRUE(settles([&] { return (select = descendant<MemberSelect>(list)) != nullptr; })) << driver.describeScreen();
+             driver.advanceTime(0.6);
+         },
+         "GDT_ok.png", [&] { return select->step() == 2 && select->memberCount() > 0; }},
+        {"help picker, help", openHelp, "battle_help.png", [&] { return helpAnswer == "-1"; }},
+        {"help picker, cancel", openHelp, "GDT_cancel.png", [&] { return helpAnswer.empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(driver.tapFrame(c.tap)) << driver.describeScreen();
+        EXPECT_TRUE(settles(c.answered, 5)) << driver.describeScreen();
+        EXPECT_EQ(MainLayer::sharedObject()->currentPageNumber(), MainLayer::kPageEvent);
+        EXPECT_EQ(menu()->state(), MainMenu::kClosed);
+        // Whatever is still open goes before the next window comes.
+        if (select) select->removeFromParent();
+        select = nullptr;
+        for (Node* child : std::vector<Node*>(MainLayer::sharedObject()->getMenuContents()->children().begin(),
+                                              MainLayer::sharedObject()->getMenuContents()->children().end()))
+            if (dynamic_cast<BossListWindow*>(child) || dynamic_cast<BossHelpSelect*>(child)) child->removeFromParent();
+        driver.advanceTime(0.5);
+    }
 }
 
 // From the list into the battle: the member selection, then the boss battle itself; winning
