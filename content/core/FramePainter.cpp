@@ -437,7 +437,11 @@ Canvas paintPicture(TextPainter& text, const std::string& name, int width, int h
         Rgba base = roleColor(name);
         c.fillRoundRect(0, 0, w, h, h * 0.15f, Canvas::vertical(0, h, shade(base, 1.4f), shade(base, 0.55f)));
         c.strokeRoundRect(0, 0, w, h, h * 0.15f, 4, {255, 230, 140, 255});
-        text.drawCentered(c, caption, w / 2, h / 2, static_cast<int>(w * 0.85f), static_cast<int>(h * 0.4f), kWhite, 2, shade(base, 0.35f));
+        if (contains(style, "plate"))
+            // A boss plate: the list draws level, gauge and clock from x 190 on, so the name keeps left.
+            text.drawCentered(c, caption, 95, h / 2, 170, static_cast<int>(h * 0.3f), kWhite, 2, shade(base, 0.35f));
+        else
+            text.drawCentered(c, caption, w / 2, h / 2, static_cast<int>(w * 0.85f), static_cast<int>(h * 0.4f), kWhite, 2, shade(base, 0.35f));
     } else if (kind == "field") {
         float w = width, h = height;
         c.fillRoundRect(0, 0, w, h, h * 0.25f, Canvas::solid({250, 250, 252, 255}));
