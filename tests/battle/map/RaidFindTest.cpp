@@ -32,8 +32,7 @@ protected:
 // Each round wins the raid stage; a round that finds the boss shows the encounter picture on
 // the way out of the battle, and the list opened from the map's boss icon then holds his own
 // living boss at full hit points with about three hours left, whose plate leads to the party
-// choice. A round that finds nothing
-// leaves the list as it was.
+// choice. A round that finds nothing leaves the list as it was.
 TEST_F(RaidFindTest, WinningTheRaidStageMayFindTheBossShownInTheRaidList)
 {
     start();
@@ -42,8 +41,16 @@ TEST_F(RaidFindTest, WinningTheRaidStageMayFindTheBossShownInTheRaidList)
     bool found = false;
     for (int round = 0; round < 6 && !found; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        auto started = driver.runSource("battle raid_01_0003 0\n");
-        ASSERT_TRUE(started.ok) << started.message;
+        // As a player starts it: the stage on the event map, its window, the party choice.
+        PageBattle* map = openMap("raid_01");
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(map->isShown("raid_01_0003")) << "open from the start";
+        tapBlock("raid_01_0003");
+        ASSERT_TRUE(driver.runSource("tap-frame \"story_ok.png\"\ntap-frame \"GDT_ok.png\"\n").ok) << driver.describeScreen();
+        ASSERT_TRUE(settles([&] { MemberSelect* s = descendant<MemberSelect>(map); return s && s->memberCount() > 0; }, 5))
+            << driver.describeScreen();
+        driver.advanceTime(0.6);
+        tapNode(descendant<MemberSelect>(map)->memberRow(0));
         ASSERT_TRUE(settles([&] { return descendant<BattleLayer>(Director::shared().runningScene()) != nullptr; }, 10))
             << driver.describeScreen();
         bool encounter = false;
