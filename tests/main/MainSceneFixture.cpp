@@ -60,6 +60,7 @@ void MainSceneTest::SetUp()
     options.dataDir = dir / "server";
     options.contentDir = mainSampleDir() / "serve";
     options.starterFile = starterFile;
+    options.seed = serverSeed;
     server = std::make_unique<testsupport::ServerProcess>(options);
     ASSERT_TRUE(server->running()) << server->error();
     Settings::shared().apiUrl = server->url("/gdt");

@@ -60,4 +60,6 @@ protected:
     std::unique_ptr<testsupport::ServerProcess> server;
     // What new accounts start with, when a test sets it before SetUp (the server's own kit otherwise).
     std::filesystem::path starterFile;
+    // The server's --seed, when a test sets it before SetUp: the server's draws repeat.
+    std::string serverSeed;
 };

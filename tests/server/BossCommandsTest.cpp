@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ServerFixture.h"
+#include "net/envelope/Envelope.h"
 
 namespace servertest {
 namespace {
@@ -16,12 +17,14 @@ int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 class BossCommands : public PlayerTest {
 protected:
     void SetUp() override {
-        server = std::make_unique<RunningServer>(sampleOptions(env));
+        server = std::make_unique<RunningServer>(options());
         userId = newAccount();
         ASSERT_TRUE(send("nameChange", R"("name": "隊長")")["success"].IsTrue());
         // Tests arrange their own bosses; the sample ones of a new player stay out.
         ASSERT_TRUE(state(R"("noSamples": true)")["success"].IsTrue());
     }
+
+    virtual server::ServerOptions options() const { return sampleOptions(env); }
 
     rapidjson::Document state(const std::string& fields, const std::string& who = "") const {
         return send("testBossState", fields, who);
@@ -322,6 +325,105 @@ TEST_P(BossCommands, ANewPlayerFindsTheSampleBosses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BossCommands, ::testing::ValuesIn(kEveryStore), storeName);
+
+// The raid map's own stages, on a server with a fixed seed, so the draws repeat on every run.
+class RaidMapFinds : public BossCommands {
+protected:
+    server::ServerOptions options() const override {
+        auto seeded = sampleOptions(env);
+        seeded.seed = 22;
+        return seeded;
+    }
+    // A quest-stage report as the client sends it: no boss members.
+    rapidjson::Document questReport(int64_t battleId, int status, const std::string& requestId = "") const {
+        return send("stageEnd", "\"battleId\": " + std::to_string(battleId) + ", \"status\": " + std::to_string(status) +
+                                    R"(, "clearData": )" + quoted(R"({"clearData": {}})") + R"(, "analysisData": "{}")" +
+                                    (requestId.empty() ? "" : R"(, "requestId": ")" + requestId + "\""));
+    }
+    size_t raidCount() const { return command("listEventBoss", userId)["boss"].Size(); }
+    int newBosses() const {
+        auto events = command("listEvent", userId);
+        for (const auto& event : events["event"].GetArray())
+            if (std::string(event[0].GetString()) == "raid_01") return event[12].GetInt();
+        return -1;
+    }
+};
+
+// A cleared stage of the raid map may wake the raid boss for the player who cleared it: the
+// reply names it ("eventBoss"), the event counts a new boss, and the list holds his own living
+// boss at full strength, which he can fight. Lost stages and other maps' stages find nothing,
+// and a report sent again (with or without its request id) finds no second boss.
+TEST_P(RaidMapFinds, AClearedRaidStageFindsTheRaidBossOnce) {
+    struct Case {
+        const char* areaId;
+        int status;
+        bool mayFind;
+    };
+    const Case cases[] = {{"raid_01_0003", 1, false}, {"Bras_0001", 9, false}, {"raid_01_0003", 9, true}};
+    int found = 0, missed = 0;
+    for (const Case& c : cases) {
+        for (int round = 0; round < (c.mayFind ? 12 : 3); ++round) {
+            SCOPED_TRACE(std::string(c.areaId) + " status " + std::to_string(c.status) + " round " + std::to_string(round));
+            const size_t before = raidCount();
+            auto started = send("battleStart", R"("areaId": ")" + std::string(c.areaId) + R"(", "partyIdx": 0, "extraMember": 0)");
+            ASSERT_TRUE(started["success"].IsTrue()) << envelope::writeCompactJson(started);
+            EXPECT_FALSE(started.HasMember("raidBoss"));
+            const int64_t battleId = started["battleId"].GetInt64();
+            const std::string requestId = "a" + std::to_string(battleId);
+            auto ended = questReport(battleId, c.status, requestId);
+            ASSERT_TRUE(ended["success"].IsTrue()) << envelope::writeCompactJson(ended);
+            const bool finds = ended.HasMember("eventBoss");
+            if (!c.mayFind) {
+                EXPECT_FALSE(finds);
+                EXPECT_EQ(raidCount(), before);
+                continue;
+            }
+            if (!finds) {
+                ++missed;
+                EXPECT_EQ(raidCount(), before);
+                continue;
+            }
+            ++found;
+            EXPECT_STREQ(ended["eventBoss"].GetString(), "地下の大蛇");
+            EXPECT_EQ(newBosses(), 1) << "the event page's boss list glows";
+            auto list = command("listEventBoss", userId);
+            ASSERT_EQ(list["boss"].Size(), before + 1);
+            EXPECT_EQ(newBosses(), 0) << "seen in the list";
+            const auto& boss = list["boss"][list["boss"].Size() - 1];
+            ASSERT_EQ(boss.Size(), 24u);
+            EXPECT_STREQ(boss[1].GetString(), "raid_01");
+            EXPECT_STREQ(boss[2].GetString(), "raid_01_boss");
+            EXPECT_EQ(boss[3].GetInt(), 9004);
+            EXPECT_NEAR(boss[4].GetInt64(), now() + 3 * 3600, 5);
+            EXPECT_GT(boss[6].GetInt(), 0);
+            EXPECT_EQ(boss[6].GetInt(), boss[7].GetInt());
+            EXPECT_EQ(boss[8].GetInt(), 0) << "he found it";
+            EXPECT_EQ(boss[9].GetInt(), 0) << "help may still be asked";
+            EXPECT_STREQ(boss[10].GetString(), "隊長");
+
+            // The reply was lost: the same request gets the same answer, a bare resend the
+            // battle's first result; neither wakes another boss.
+            auto replayed = questReport(battleId, c.status, requestId);
+            ASSERT_TRUE(replayed["success"].IsTrue());
+            ASSERT_TRUE(replayed.HasMember("eventBoss"));
+            EXPECT_STREQ(replayed["eventBoss"].GetString(), "地下の大蛇");
+            auto resent = questReport(battleId, c.status);
+            ASSERT_TRUE(resent["success"].IsTrue());
+            EXPECT_EQ(resent["resultRing"].GetInt(), ended["resultRing"].GetInt());
+            EXPECT_EQ(raidCount(), before + 1);
+            EXPECT_EQ(newBosses(), 0);
+
+            if (found > 1) continue; // one fight is enough, and stamina is three points
+            auto fight = startRaid(boss[0].GetInt64());
+            EXPECT_TRUE(fight["success"].IsTrue()) << "the finder fights his boss";
+            EXPECT_TRUE(fight["raidBoss"].IsTrue());
+        }
+    }
+    EXPECT_GE(found, 1) << "twelve clears at even odds";
+    EXPECT_GE(missed, 1) << "finding is a chance, not a rule";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RaidMapFinds, ::testing::ValuesIn(kEveryStore), storeName);
 
 } // namespace
 } // namespace servertest

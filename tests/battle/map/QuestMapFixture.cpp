@@ -127,11 +127,12 @@ BattleLayer* runningBattle()
 
 } // namespace
 
-bool QuestMapTest::winBattle()
+bool QuestMapTest::winBattle(const std::function<void()>& eachStep)
 {
     // Bounded: a three-wave battle takes a few dozen answers and dialogs.
     for (int step = 0; step < 400; ++step) {
         waitIdle();
+        if (eachStep) eachStep();
         BattleLayer* battle = runningBattle();
         MainLayer* main = MainLayer::sharedObject();
         if (!battle && main && main->getMenuContents() && !main->isChanging() && Director::shared().runningScene() == main->parent())

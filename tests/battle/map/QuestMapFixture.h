@@ -2,6 +2,9 @@
 
 #include "tests/main/AccountFixture.h"
 
+#include "engine/Node.h"
+
+#include <functional>
 #include <string>
 
 class PageBattle;
@@ -27,7 +30,19 @@ protected:
     std::string percentDigits() const;
     // Plays the running battle to its end, every question answered right, through its result
     // windows, until the main scene shows a page again. False when it never got there.
-    bool winBattle();
+    // `eachStep` runs before every step, to watch what shows on the way.
+    bool winBattle(const std::function<void()>& eachStep = {});
+
+    // The first node of that kind under `node`, depth first.
+    template <class T>
+    static T* descendant(engine::Node* node)
+    {
+        if (!node) return nullptr;
+        if (auto* found = dynamic_cast<T*>(node)) return found;
+        for (engine::Node* child : node->children())
+            if (T* found = descendant<T>(child)) return found;
+        return nullptr;
+    }
 
     Player player;
 };
